@@ -1,0 +1,38 @@
+# Writes a C++ source holding every catalog document as a string literal.
+# Run as: cmake -DSOURCE_DIR=<top> -DOUTPUT=<file> -P embed_files.cmake
+file(GLOB_RECURSE standard_files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/standards/*.md")
+file(GLOB_RECURSE skill_files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/skills/*/SKILL.md")
+list(SORT standard_files)
+list(SORT skill_files)
+
+set(body "// Generated from standards/ and skills/ at build time. Do not edit.\n")
+string(APPEND body "#include \"catalog_data.hpp\"\n\nnamespace quillstead::catalog_data {\nnamespace {\n\n")
+set(table "")
+set(index 0)
+foreach(relative IN LISTS standard_files skill_files)
+  file(READ "${SOURCE_DIR}/${relative}" hex HEX)
+  string(LENGTH "${hex}" hex_length)
+  math(EXPR byte_count "${hex_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" escaped "${hex}")
+  # Break the literal into lines so compilers and editors stay comfortable.
+  string(REGEX REPLACE "((\\\\x[0-9a-f][0-9a-f]){40})" "\\1\"\n    \"" escaped "${escaped}")
+  string(APPEND body "constexpr char k_file_${index}[] =\n    \"${escaped}\";\n\n")
+  string(APPEND table "    {\"${relative}\", std::string_view(k_file_${index}, ${byte_count})},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+
+if(index EQUAL 0)
+  string(APPEND body "} // namespace\n\nstd::span<const EmbeddedFile> embedded_files() { return {}; }\n\n")
+else()
+  string(APPEND body "constexpr EmbeddedFile k_files[] = {\n${table}};\n\n} // namespace\n\n")
+  string(APPEND body "std::span<const EmbeddedFile> embedded_files() { return k_files; }\n\n")
+endif()
+string(APPEND body "} // namespace quillstead::catalog_data\n")
+
+set(previous "")
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" previous)
+endif()
+if(NOT previous STREQUAL body)
+  file(WRITE "${OUTPUT}" "${body}")
+endif()

@@ -1,0 +1,11 @@
+# Compiler warnings for our own targets (never for third-party code).
+add_library(quillstead_warnings INTERFACE)
+target_compile_options(quillstead_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
+  -Wnull-dereference -Wcast-align -Wdouble-promotion -Wextra-semi)
+if(QUILLSTEAD_WERROR)
+  target_compile_options(quillstead_warnings INTERFACE -Werror)
+endif()
+
+add_library(quillstead_settings INTERFACE)
+target_compile_definitions(quillstead_settings INTERFACE $<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>)

@@ -1,0 +1,482 @@
+#include "command_line.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <span>
+#include <string_view>
+
+// The table below is the whole command line. The parser walks it left to
+// right: subcommand words first, then the chosen command's options and
+// positional values, in any order. Messages follow the familiar shape of
+// "error: ...", a usage line and a hint, so that they read like other tools'.
+
+namespace quillstead::cli {
+namespace {
+
+constexpr std::string_view k_program = "quillstead";
+constexpr std::string_view k_version = "0.1.8";
+constexpr std::string_view k_about = "Agent-context and documentation-governance framework.";
+constexpr std::string_view k_help_command_help =
+    "Print this message or the help of the given subcommand(s)";
+
+constexpr std::string_view k_tools[] = {"claude-code", "codex"};
+constexpr std::string_view k_events[] = {"user-prompt-submit", "session-start"};
+
+enum class ArgumentId { prompt, paths, tool, event };
+
+struct ArgumentSpec {
+  ArgumentId id;
+  std::string_view long_name; // empty for a positional argument
+  std::string_view value_name;
+  bool required;
+  bool many_values; // one or more values per occurrence; occurrences add up
+  std::span<const std::string_view> allowed;
+  std::string_view help;
+
+  bool positional() const { return long_name.empty(); }
+};
+
+struct CommandSpec {
+  std::string_view name;
+  std::string_view help;
+  bool hidden;
+  Command command;
+  std::vector<ArgumentSpec> arguments;
+  std::vector<CommandSpec> subcommands; // a command with subcommands requires one
+};
+
+const CommandSpec& command_table() {
+  static const CommandSpec root{
+      k_program,
+      k_about,
+      false,
+      Command::init,
+      {},
+      {
+          {"init",
+           "Scaffold quillstead.yaml and starter standards. Human-facing, run once per repository.",
+           false, Command::init, {}, {}},
+          {"check",
+           "Validate document schema, links, classification, selectors, and adapter "
+           "configuration. Human- and CI-facing.",
+           false, Command::check, {}, {}},
+          {"context",
+           "Resolve the standards relevant to a prompt or a set of changed paths, as JSON on "
+           "stdout. Adapter-facing: agent integrations call this, humans do not run it directly.",
+           false,
+           Command::context,
+           {
+               {ArgumentId::prompt, "--prompt", "PROMPT", false, false, {},
+                "The prompt text to match against standard keywords."},
+               {ArgumentId::paths, "--paths", "PATHS", false, true, {},
+                "One or more changed-file paths to match against standard path globs."},
+           },
+           {}},
+          {"doctor", "Validate the local installation and adapter wiring. Human- and CI-facing.",
+           false, Command::doctor, {}, {}},
+          {"adapter-hook",
+           "Respond to a live agent-tool hook event on stdin/stdout. Adapter-facing: invoked by "
+           "generated hook configuration, not run by hand.",
+           true,
+           Command::adapter_hook,
+           {
+               {ArgumentId::tool, "", "TOOL", true, false, k_tools, ""},
+               {ArgumentId::event, "--event", "EVENT", true, false, k_events, ""},
+           },
+           {}},
+          {"adapters",
+           "Manage tool adapters for this repository. Human-facing.",
+           false,
+           Command::adapters_enable,
+           {},
+           {
+               {"enable",
+                "Wire quillstead's live-hook adapter into the given tool's config. Human-facing, "
+                "safe to rerun.",
+                false,
+                Command::adapters_enable,
+                {{ArgumentId::tool, "", "TOOL", true, false, k_tools, ""}},
+                {}},
+           }},
+          {"update",
+           "Sync this repository's suite pins and adapter config to the installed quillstead "
+           "version. Human- and CI-facing.",
+           false, Command::update, {}, {}},
+      }};
+  return root;
+}
+
+// --- Text of help, usage and errors ----------------------------------------
+
+std::string command_path(std::span<const CommandSpec* const> path) {
+  std::string text;
+  for (const CommandSpec* spec : path) {
+    if (!text.empty()) {
+      text += ' ';
+    }
+    text += spec->name;
+  }
+  return text;
+}
+
+std::string argument_label(const ArgumentSpec& argument) {
+  std::string label = argument.positional()
+                          ? "<" + std::string(argument.value_name) + ">"
+                          : std::string(argument.long_name) + " <" +
+                                std::string(argument.value_name) + ">";
+  if (argument.many_values) {
+    label += "...";
+  }
+  return label;
+}
+
+std::string usage_line(std::span<const CommandSpec* const> path) {
+  const CommandSpec& spec = *path.back();
+  std::string usage = "Usage: " + command_path(path);
+  if (!spec.subcommands.empty()) {
+    return usage + " <COMMAND>";
+  }
+  bool has_optional = false;
+  for (const ArgumentSpec& argument : spec.arguments) {
+    has_optional = has_optional || (!argument.required && !argument.positional());
+  }
+  if (has_optional) {
+    usage += " [OPTIONS]";
+  }
+  for (const ArgumentSpec& argument : spec.arguments) {
+    if (argument.required && !argument.positional()) {
+      usage += " " + argument_label(argument);
+    }
+  }
+  for (const ArgumentSpec& argument : spec.arguments) {
+    if (argument.positional()) {
+      usage += " " + argument_label(argument);
+    }
+  }
+  return usage;
+}
+
+void append_rows(std::string& text, const std::vector<std::pair<std::string, std::string>>& rows) {
+  std::size_t width = 0;
+  for (const auto& row : rows) {
+    width = std::max(width, row.first.size());
+  }
+  for (const auto& [label, help] : rows) {
+    text += "  " + label;
+    if (!help.empty()) {
+      text += std::string(width - label.size() + 2, ' ') + help;
+    }
+    text += '\n';
+  }
+}
+
+std::string possible_values(const ArgumentSpec& argument) {
+  std::string text;
+  for (std::string_view value : argument.allowed) {
+    text += text.empty() ? "" : ", ";
+    text += value;
+  }
+  return text;
+}
+
+std::string help_text(std::span<const CommandSpec* const> path) {
+  const CommandSpec& spec = *path.back();
+  const bool top_level = path.size() == 1;
+  std::string text = std::string(spec.help) + "\n\n" + usage_line(path) + "\n";
+
+  if (!spec.subcommands.empty()) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const CommandSpec& sub : spec.subcommands) {
+      if (!sub.hidden) {
+        rows.emplace_back(std::string(sub.name), std::string(sub.help));
+      }
+    }
+    rows.emplace_back("help", std::string(k_help_command_help));
+    text += "\nCommands:\n";
+    append_rows(text, rows);
+  }
+
+  std::vector<std::pair<std::string, std::string>> positionals;
+  std::vector<std::pair<std::string, std::string>> options;
+  for (const ArgumentSpec& argument : spec.arguments) {
+    std::string help(argument.help);
+    if (!argument.allowed.empty()) {
+      help += (help.empty() ? "" : " ") + ("[possible values: " + possible_values(argument) + "]");
+    }
+    if (argument.positional()) {
+      positionals.emplace_back(argument_label(argument), help);
+    } else {
+      options.emplace_back("    " + argument_label(argument), help);
+    }
+  }
+  options.emplace_back("-h, --help", "Print help");
+  if (top_level) {
+    options.emplace_back("-V, --version", "Print version");
+  }
+  if (!positionals.empty()) {
+    text += "\nArguments:\n";
+    append_rows(text, positionals);
+  }
+  text += "\nOptions:\n";
+  append_rows(text, options);
+  return text;
+}
+
+void write(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+EarlyExit print_help(std::span<const CommandSpec* const> path, std::FILE* stream, int status) {
+  write(stream, help_text(path));
+  return EarlyExit{status};
+}
+
+EarlyExit usage_error(std::span<const CommandSpec* const> path, const std::string& message) {
+  write(stderr, "error: " + message + "\n\n" + usage_line(path) +
+                    "\n\nFor more information, try '--help'.\n");
+  return EarlyExit{2};
+}
+
+// --- Parsing ---------------------------------------------------------------
+
+bool is_valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    char32_t code_point = 0;
+    if (byte < 0x80) {
+      ++i;
+      continue;
+    } else if ((byte & 0xE0) == 0xC0) {
+      length = 2;
+      code_point = byte & 0x1F;
+    } else if ((byte & 0xF0) == 0xE0) {
+      length = 3;
+      code_point = byte & 0x0F;
+    } else if ((byte & 0xF8) == 0xF0) {
+      length = 4;
+      code_point = byte & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) {
+      return false;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) {
+        return false;
+      }
+      code_point = (code_point << 6) | (next & 0x3F);
+    }
+    const char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code_point < minimum[length] || code_point > 0x10FFFF ||
+        (code_point >= 0xD800 && code_point <= 0xDFFF)) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+bool looks_like_option(std::string_view word) { return word.size() > 1 && word[0] == '-'; }
+
+const CommandSpec* find_subcommand(const CommandSpec& spec, std::string_view name) {
+  for (const CommandSpec& sub : spec.subcommands) {
+    if (sub.name == name) {
+      return &sub;
+    }
+  }
+  return nullptr;
+}
+
+// Stores one value of an argument into the command, once it passed validation.
+void store_value(Cli& cli, ArgumentId id, const std::string& value) {
+  switch (id) {
+  case ArgumentId::prompt:
+    cli.prompt = value;
+    break;
+  case ArgumentId::paths:
+    cli.paths.push_back(value);
+    break;
+  case ArgumentId::tool:
+    cli.tool = value == "codex" ? AdapterTool::codex : AdapterTool::claude_code;
+    break;
+  case ArgumentId::event:
+    cli.event = value == "session-start" ? AdapterHookEvent::session_start
+                                         : AdapterHookEvent::user_prompt_submit;
+    break;
+  }
+}
+
+class LeafParser {
+public:
+  LeafParser(std::vector<const CommandSpec*> path, const std::vector<std::string>& words)
+      : m_path(std::move(path)), m_spec(*m_path.back()), m_words(words),
+        m_seen(m_spec.arguments.size(), false) {
+    m_cli.command = m_spec.command;
+  }
+
+  std::variant<Cli, EarlyExit> parse() {
+    bool only_values = false;
+    for (m_next = 0; m_next < m_words.size();) {
+      const std::string& word = m_words[m_next++];
+      if (!only_values && word == "--") {
+        only_values = true;
+        continue;
+      }
+      if (!only_values && (word == "-h" || word == "--help")) {
+        return print_help(m_path, stdout, 0);
+      }
+      std::optional<EarlyExit> problem = !only_values && looks_like_option(word)
+                                             ? take_option(word)
+                                             : take_positional(word);
+      if (problem) {
+        return *problem;
+      }
+    }
+    if (auto problem = check_required()) {
+      return *problem;
+    }
+    return m_cli;
+  }
+
+private:
+  std::optional<EarlyExit> take_option(const std::string& word) {
+    const std::size_t equals = word.find('=');
+    const std::string_view name = std::string_view(word).substr(0, equals);
+    for (std::size_t k = 0; k < m_spec.arguments.size(); ++k) {
+      const ArgumentSpec& argument = m_spec.arguments[k];
+      if (argument.positional() || argument.long_name != name) {
+        continue;
+      }
+      if (m_seen[k] && !argument.many_values) {
+        return usage_error(m_path, "the argument '" + argument_label(argument) +
+                                       "' cannot be used multiple times");
+      }
+      m_seen[k] = true;
+      std::vector<std::string> values;
+      if (equals != std::string::npos) {
+        values.push_back(word.substr(equals + 1));
+      } else {
+        while (m_next < m_words.size() && !looks_like_option(m_words[m_next])) {
+          values.push_back(m_words[m_next++]);
+          if (!argument.many_values) {
+            break;
+          }
+        }
+      }
+      if (values.empty()) {
+        return usage_error(m_path, "a value is required for '" + argument_label(argument) +
+                                       "' but none was supplied");
+      }
+      for (const std::string& value : values) {
+        if (auto problem = accept_value(argument, value)) {
+          return problem;
+        }
+      }
+      return std::nullopt;
+    }
+    return usage_error(m_path, "unexpected argument '" + word + "' found");
+  }
+
+  std::optional<EarlyExit> take_positional(const std::string& word) {
+    for (std::size_t k = 0; k < m_spec.arguments.size(); ++k) {
+      const ArgumentSpec& argument = m_spec.arguments[k];
+      if (argument.positional() && !m_seen[k]) {
+        m_seen[k] = true;
+        return accept_value(argument, word);
+      }
+    }
+    return usage_error(m_path, "unexpected argument '" + word + "' found");
+  }
+
+  std::optional<EarlyExit> accept_value(const ArgumentSpec& argument, const std::string& value) {
+    if (!argument.allowed.empty() &&
+        std::find(argument.allowed.begin(), argument.allowed.end(), value) ==
+            argument.allowed.end()) {
+      return usage_error(m_path, "invalid value '" + value + "' for '" + argument_label(argument) +
+                                     "'\n  [possible values: " + possible_values(argument) + "]");
+    }
+    store_value(m_cli, argument.id, value);
+    return std::nullopt;
+  }
+
+  std::optional<EarlyExit> check_required() {
+    std::string missing;
+    for (std::size_t k = 0; k < m_spec.arguments.size(); ++k) {
+      if (m_spec.arguments[k].required && !m_seen[k]) {
+        missing += "\n  " + argument_label(m_spec.arguments[k]);
+      }
+    }
+    if (missing.empty()) {
+      return std::nullopt;
+    }
+    return usage_error(m_path, "the following required arguments were not provided:" + missing);
+  }
+
+  std::vector<const CommandSpec*> m_path;
+  const CommandSpec& m_spec;
+  const std::vector<std::string>& m_words;
+  std::vector<bool> m_seen;
+  std::size_t m_next = 0;
+  Cli m_cli;
+};
+
+// `help [COMMAND]...` prints the help of the named command, hidden ones included.
+EarlyExit run_help_command(std::vector<const CommandSpec*> path,
+                           std::span<const std::string> names) {
+  for (const std::string& name : names) {
+    const CommandSpec* sub = find_subcommand(*path.back(), name);
+    if (sub == nullptr) {
+      return usage_error(path, "unrecognized subcommand '" + name + "'");
+    }
+    path.push_back(sub);
+  }
+  return print_help(path, stdout, 0);
+}
+
+} // namespace
+
+std::variant<Cli, EarlyExit> parse_command_line(const std::vector<std::string>& args) {
+  std::vector<const CommandSpec*> path{&command_table()};
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (!is_valid_utf8(args[i])) {
+      return usage_error(path, "invalid UTF-8 was detected in one or more arguments");
+    }
+  }
+
+  std::size_t next = 1;
+  while (!path.back()->subcommands.empty()) {
+    if (next >= args.size()) {
+      return print_help(path, stderr, 2);
+    }
+    const std::string& word = args[next++];
+    if (word == "-h" || word == "--help") {
+      return print_help(path, stdout, 0);
+    }
+    if (path.size() == 1 && (word == "-V" || word == "--version")) {
+      write(stdout, std::string(k_program) + " " + std::string(k_version) + "\n");
+      return EarlyExit{0};
+    }
+    if (word == "help") {
+      return run_help_command(path, std::span<const std::string>(args).subspan(next));
+    }
+    if (looks_like_option(word)) {
+      return usage_error(path, "unexpected argument '" + word + "' found");
+    }
+    const CommandSpec* sub = find_subcommand(*path.back(), word);
+    if (sub == nullptr) {
+      return usage_error(path, "unrecognized subcommand '" + word + "'");
+    }
+    path.push_back(sub);
+  }
+
+  const std::vector<std::string> words(args.begin() + static_cast<std::ptrdiff_t>(next),
+                                       args.end());
+  return LeafParser(path, words).parse();
+}
+
+} // namespace quillstead::cli

@@ -1,0 +1,35 @@
+#pragma once
+
+// The command table and a small parser for it. Parsing either yields one
+// complete command or an outcome the parser has already printed (help,
+// version, usage error) together with the exit status to use.
+
+#include "adapter_kinds.hpp"
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace quillstead::cli {
+
+enum class Command { init, check, context, doctor, adapter_hook, adapters_enable, update };
+
+struct Cli {
+  Command command = Command::init;
+  std::optional<std::string> prompt;      // context
+  std::vector<std::string> paths;         // context, all occurrences in order
+  AdapterTool tool = AdapterTool::claude_code;                 // adapter-hook, adapters enable
+  AdapterHookEvent event = AdapterHookEvent::user_prompt_submit; // adapter-hook
+};
+
+// What the parser printed instead of producing a command.
+struct EarlyExit {
+  int status;
+};
+
+// Parses argv (argv[0] is the program name). Help, version and usage errors are
+// printed here, to the stream their outcome calls for.
+std::variant<Cli, EarlyExit> parse_command_line(const std::vector<std::string>& args);
+
+} // namespace quillstead::cli

@@ -1,0 +1,135 @@
+#include "commands.hpp"
+
+#include "adapters/install.hpp"
+#include "check.hpp"
+#include "doctor.hpp"
+#include "hook_run.hpp"
+#include "init.hpp"
+#include "resolve.hpp"
+#include "update.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace quillstead::cli {
+namespace {
+
+// The repository root is where the process runs; "." when that is unknown
+// (for example because the directory was removed).
+std::filesystem::path current_dir() {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::current_path(error);
+  if (error || path.empty()) {
+    return ".";
+  }
+  return path;
+}
+
+int succeed(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int report_failure(std::string_view command, const std::string& message) {
+  std::string line = "quillstead " + std::string(command) + ": " + message + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  return 1;
+}
+
+const char* created_or_exists(bool created) { return created ? "created" : "already exists"; }
+const char* updated_or_configured(bool updated) {
+  return updated ? "updated" : "already configured";
+}
+
+int run_init_command(const std::filesystem::path& root) {
+  auto report = run_init(root);
+  if (!report) {
+    return report_failure("init", report.error().message);
+  }
+  return succeed(std::string("quillstead init: quillstead.yaml ") +
+                 created_or_exists(report->config_created) + ", docs/quillstead/example.md " +
+                 created_or_exists(report->example_created));
+}
+
+int run_check_command(const std::filesystem::path& root) {
+  auto count = run_check(root);
+  if (!count) {
+    return report_failure("check", count.error().message);
+  }
+  return succeed("quillstead check: " + std::to_string(*count) + " standards, no problems");
+}
+
+int run_context_command(const std::filesystem::path& root, const Cli& cli) {
+  auto graph = load_repository_graph(root);
+  if (!graph) {
+    return report_failure("context", graph.error().message);
+  }
+  return succeed(context_json(resolve(*graph, cli.prompt, cli.paths)));
+}
+
+int run_doctor_command(const std::filesystem::path& root) {
+  auto report = run_doctor(root);
+  if (!report) {
+    return report_failure("doctor", report.error().message);
+  }
+  std::string adapters;
+  for (const std::string& name : report->adapters_enabled) {
+    adapters += (adapters.empty() ? "" : ", ") + name;
+  }
+  return succeed("quillstead doctor: " + std::to_string(report->standard_count) +
+                 " standards, adapters enabled: " + (adapters.empty() ? "none" : adapters));
+}
+
+int run_enable_command(const std::filesystem::path& root, AdapterTool tool) {
+  const std::string tool_name(tool_text(tool));
+  auto report = adapters::enable_adapter(root, tool_name);
+  if (!report) {
+    return report_failure("adapters enable", report.error().message);
+  }
+  return succeed("quillstead adapters enable " + tool_name + ": quillstead.yaml " +
+                 updated_or_configured(report->config_updated) + ", " +
+                 report->hook_config_path.string() + " " +
+                 updated_or_configured(report->hooks_updated) + ", " +
+                 std::to_string(report->skills_installed.size()) + " skill(s) installed");
+}
+
+int run_update_command(const std::filesystem::path& root) {
+  auto report = update_repository(root);
+  if (!report) {
+    return report_failure("update", report.error().message);
+  }
+  return succeed("quillstead update: " + std::to_string(report->suites_updated.size()) +
+                 " suite(s) updated, " + std::to_string(report->adapters_resynced.size()) +
+                 " adapter(s) resynced");
+}
+
+} // namespace
+
+int run_command(const Cli& cli) {
+  if (cli.command == Command::adapter_hook) {
+    return run_adapter_hook(cli.tool, cli.event);
+  }
+  const std::filesystem::path root = current_dir();
+  switch (cli.command) {
+  case Command::init:
+    return run_init_command(root);
+  case Command::check:
+    return run_check_command(root);
+  case Command::context:
+    return run_context_command(root, cli);
+  case Command::doctor:
+    return run_doctor_command(root);
+  case Command::adapters_enable:
+    return run_enable_command(root, cli.tool);
+  case Command::update:
+    return run_update_command(root);
+  case Command::adapter_hook:
+    break;
+  }
+  return 1;
+}
+
+} // namespace quillstead::cli

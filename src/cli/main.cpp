@@ -1,0 +1,26 @@
+// quillstead: governs a repository's engineering standards and feeds the
+// relevant ones to AI coding agents.
+
+#include "command_line.hpp"
+#include "commands.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+  try {
+    const std::vector<std::string> args(argv, argv + argc);
+    auto parsed = quillstead::cli::parse_command_line(args);
+    if (auto* early = std::get_if<quillstead::cli::EarlyExit>(&parsed)) {
+      return early->status;
+    }
+    return quillstead::cli::run_command(std::get<quillstead::cli::Cli>(parsed));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "quillstead: internal error: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "quillstead: internal error\n");
+  }
+  return 1;
+}

@@ -1,0 +1,86 @@
+#include "adapters/json_text.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace quillstead::adapters {
+
+namespace {
+
+using nlohmann::json;
+
+// nlohmann skips a byte-order mark silently; JSON itself has none.
+bool starts_with_byte_order_mark(std::string_view text) {
+  return text.starts_with("\xEF\xBB\xBF");
+}
+
+// Remembers the keys of every object still open while the parser walks the text.
+class RepeatedKeyFinder {
+public:
+  bool operator()(int /*depth*/, json::parse_event_t event, json& parsed) {
+    switch (event) {
+    case json::parse_event_t::object_start:
+      m_open_objects.emplace_back();
+      break;
+    case json::parse_event_t::key:
+      if (!m_open_objects.back().insert(parsed.get_ref<const std::string&>()).second) {
+        m_found = true;
+      }
+      break;
+    case json::parse_event_t::object_end:
+      m_open_objects.pop_back();
+      break;
+    default:
+      break;
+    }
+    return true;
+  }
+
+  bool found() const { return m_found; }
+
+private:
+  std::vector<std::set<std::string, std::less<>>> m_open_objects;
+  bool m_found = false;
+};
+
+std::optional<json> checked(json&& value) {
+  if (value.is_discarded()) {
+    return std::nullopt;
+  }
+  return std::move(value);
+}
+
+} // namespace
+
+std::optional<json> parse_json(std::string_view text) {
+  if (starts_with_byte_order_mark(text)) {
+    return std::nullopt;
+  }
+  return checked(json::parse(text, nullptr, false));
+}
+
+std::optional<json> parse_json_without_repeated_keys(std::string_view text) {
+  if (starts_with_byte_order_mark(text)) {
+    return std::nullopt;
+  }
+  RepeatedKeyFinder finder;
+  // The parser copies its callback, so it gets a reference to ours.
+  auto value = json::parse(text, std::ref(finder), false);
+  if (finder.found()) {
+    return std::nullopt;
+  }
+  return checked(std::move(value));
+}
+
+std::optional<std::string> json_string(std::string text) {
+  try {
+    return json(std::move(text)).dump(-1, ' ', false, json::error_handler_t::strict);
+  } catch (const json::exception&) {
+    return std::nullopt;
+  }
+}
+
+} // namespace quillstead::adapters

@@ -1,0 +1,25 @@
+#pragma once
+
+// JSON reading and writing shared by the hook's modules: strict reading (a
+// leading byte-order mark is not JSON) and strings written with non-ASCII text
+// raw, as the agent tools and the state files expect.
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillstead::adapters {
+
+// One JSON value with nothing but whitespace after it; nothing on any error,
+// including text that is not UTF-8. A member given twice keeps its last value.
+std::optional<nlohmann::json> parse_json(std::string_view text);
+
+// As parse_json, but nothing when any object in the text repeats a key.
+std::optional<nlohmann::json> parse_json_without_repeated_keys(std::string_view text);
+
+// The quoted, escaped form of `text`; nothing when it is not valid UTF-8.
+std::optional<std::string> json_string(std::string text);
+
+} // namespace quillstead::adapters

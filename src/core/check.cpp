@@ -1,0 +1,130 @@
+#include "check.hpp"
+
+#include "suite.hpp"
+#include "util/file_io.hpp"
+#include "util/glob_walk.hpp"
+
+namespace quillstead {
+namespace {
+
+CheckError invalid_configuration(const ConfigError& error) {
+  return CheckError{"invalid quillstead configuration: " + error.message};
+}
+
+Result<void, CheckError> append_suite_standards(const Config& config,
+                                                std::vector<Standard>& standards) {
+  for (const std::string& pin : config.suites) {
+    if (pin != k_recommended_suite) {
+      return fail(CheckError{"unknown suite: " + pin});
+    }
+    auto suite_standards = suite::recommended_v1();
+    if (!suite_standards) {
+      return fail(CheckError{suite_standards.error().display()});
+    }
+    for (Standard& standard : *suite_standards) {
+      standards.push_back(std::move(standard));
+    }
+  }
+  return {};
+}
+
+// Reads and parses every document the pattern finds, in walk order.
+Result<void, CheckError> append_pattern_standards(const std::filesystem::path& root,
+                                                  const std::string& pattern,
+                                                  std::vector<Standard>& standards) {
+  auto walk = glob::start_walk(root, pattern);
+  if (!walk) {
+    return fail(CheckError{walk.error().message});
+  }
+  while (auto found = walk->next()) {
+    if (!*found) {
+      return fail(CheckError{found->error().message});
+    }
+    const std::filesystem::path& path = found->value();
+    auto text = file_io::read_text_file(path);
+    if (!text) {
+      return fail(CheckError{text.error().message});
+    }
+    auto standard = parse_standard(*text, path);
+    if (!standard) {
+      return fail(CheckError{standard.error().display()});
+    }
+    standards.push_back(std::move(*standard));
+  }
+  return {};
+}
+
+} // namespace
+
+Result<Config, CheckError> load_config(const std::filesystem::path& root) {
+  const std::filesystem::path path = root / k_config_file_name;
+  if (!file_io::exists(path)) {
+    return Config::default_config();
+  }
+  auto text = file_io::read_text_file(path);
+  if (!text) {
+    return fail(CheckError{text.error().message});
+  }
+  auto config = parse_config(*text);
+  if (!config) {
+    return fail(invalid_configuration(config.error()));
+  }
+  return std::move(*config);
+}
+
+std::vector<std::string> enabled_adapter_names(const Config& config) {
+  std::vector<std::string> names;
+  for (const auto& [name, enabled] : config.adapters) {
+    if (enabled) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+Result<StandardGraph, CheckError> load_repository_graph(const std::filesystem::path& root) {
+  auto config = load_config(root);
+  if (!config) {
+    return fail(std::move(config).error());
+  }
+  std::vector<Standard> standards;
+  if (auto added = append_suite_standards(*config, standards); !added) {
+    return fail(added.error());
+  }
+  std::vector<std::string> patterns = config->standards;
+  if (patterns.empty()) {
+    patterns.emplace_back(k_default_standards_pattern);
+  }
+  for (const std::string& pattern : patterns) {
+    if (auto added = append_pattern_standards(root, pattern, standards); !added) {
+      return fail(added.error());
+    }
+  }
+  auto graph = build_graph(std::move(standards));
+  if (!graph) {
+    return fail(CheckError{"invalid standard graph: " + graph.error().message});
+  }
+  return std::move(*graph);
+}
+
+Result<std::size_t, CheckError> run_check(const std::filesystem::path& root) {
+  auto graph = load_repository_graph(root);
+  if (!graph) {
+    return fail(std::move(graph).error());
+  }
+  return graph->node_count();
+}
+
+std::vector<Skill> load_suite_skills(const Config& config) {
+  std::vector<Skill> skills;
+  for (const std::string& pin : config.suites) {
+    if (pin == k_recommended_suite) {
+      for (Skill& skill : suite::recommended_v1_skills()) {
+        skills.push_back(std::move(skill));
+      }
+    }
+  }
+  return skills;
+}
+
+} // namespace quillstead

@@ -1,0 +1,37 @@
+#pragma once
+
+// Loading everything a repository uses: its configuration, the pinned suites,
+// its own standard documents, and the graph that validates them.
+
+#include "config.hpp"
+#include "graph.hpp"
+#include "skill.hpp"
+#include "util/result.hpp"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quillstead {
+
+// The error of every loading operation; displayed as its message alone.
+struct CheckError {
+  std::string message;
+};
+
+// The configuration at the root, or the default one when the file is absent.
+Result<Config, CheckError> load_config(const std::filesystem::path& root);
+
+// Names of the adapters set to true, in ascending byte order.
+std::vector<std::string> enabled_adapter_names(const Config& config);
+
+// Suite standards then repository documents, validated as one graph.
+Result<StandardGraph, CheckError> load_repository_graph(const std::filesystem::path& root);
+
+// The number of standards a successful load holds.
+Result<std::size_t, CheckError> run_check(const std::filesystem::path& root);
+
+// The skills of the configured suites, in pin order. Unknown pins add nothing.
+std::vector<Skill> load_suite_skills(const Config& config);
+
+} // namespace quillstead

@@ -1,0 +1,37 @@
+#pragma once
+
+// The repository configuration file, quillstead.yaml.
+
+#include "util/result.hpp"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillstead {
+
+inline constexpr std::string_view k_config_file_name = "quillstead.yaml";
+inline constexpr std::string_view k_default_standards_pattern = "docs/quillstead/**/*.md";
+inline constexpr std::string_view k_recommended_suite = "recommended@1";
+
+struct Config {
+  std::uint32_t version = 1;
+  std::vector<std::string> suites;
+  std::vector<std::string> standards;
+  std::map<std::string, bool> adapters; // ordered by name, ascending bytes
+  std::uint32_t reinject_after_prompts = 0;
+
+  // What a repository without quillstead.yaml gets.
+  static Config default_config();
+};
+
+// The YAML reader's diagnostic for the first problem in the file.
+struct ConfigError {
+  std::string message;
+};
+
+Result<Config, ConfigError> parse_config(std::string_view text);
+
+} // namespace quillstead

@@ -1,0 +1,109 @@
+#pragma once
+
+// All standards of a repository as one directed graph: "supersedes" and
+// "relates-to" links become edges. Building it validates ids and links.
+
+#include "standard.hpp"
+#include "util/result.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace quillstead {
+
+// The kind of a link between two standards; the source is the standard whose
+// front matter names the target.
+enum class EdgeKind : std::uint8_t { Supersedes = 0, RelatesTo = 1 };
+
+// The word for the kind in messages: "supersedes" or "relates to".
+std::string_view edge_kind_word(EdgeKind kind);
+
+// Why a set of standards does not form a valid graph; displayed as the message alone.
+struct GraphError {
+  std::string message;
+};
+
+class StandardGraph {
+public:
+  // The standards in node order (the order they were given to build_graph).
+  const std::vector<Standard>& standards() const;
+  std::size_t node_count() const;
+
+  // The standards that `id` relates to, most recently added edge first
+  // (the reverse of the document's list). Empty for an unknown id.
+  std::vector<const Standard*> related_to(std::string_view id) const;
+
+  // True when some standard supersedes `id`. False for an unknown id.
+  bool is_superseded(std::string_view id) const;
+
+private:
+  friend class GraphBuilder;
+
+  // Hashes ids so that lookups by string_view need no temporary string.
+  struct IdHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view id) const {
+      return std::hash<std::string_view>{}(id);
+    }
+  };
+
+  // Each node's edges form two singly linked lists threaded through the edge
+  // vector (outgoing and incoming); k_end closes a list.
+  struct Edge {
+    EdgeKind kind;
+    std::uint32_t source;
+    std::uint32_t target;
+    std::uint32_t next_outgoing;
+    std::uint32_t next_incoming;
+  };
+
+  const std::uint32_t* find_node(std::string_view id) const;
+
+  std::vector<Standard> m_nodes;
+  std::vector<std::uint32_t> m_first_outgoing;
+  std::vector<std::uint32_t> m_first_incoming;
+  std::vector<Edge> m_edges;
+  std::unordered_map<std::string, std::uint32_t, IdHash, std::equal_to<>> m_index;
+};
+
+// The graph while it is being built: nodes first, then edges, then the cycle
+// test. build_graph drives it; it is public so each step can be tested alone.
+class GraphBuilder {
+public:
+  // Adds the standard as the next node. Fails with "duplicate standard id: {}"
+  // when a node already holds that id; the builder is unchanged then.
+  Result<void, GraphError> add_standard(Standard standard);
+
+  // Adds one edge of `kind` from `source_id` to each target, in list order.
+  // Fails with "{source} {kind word} unknown standard {target}" at the first
+  // target that is not a node; edges added before it stay.
+  Result<void, GraphError> insert_edges(std::string_view source_id,
+                                        const std::vector<std::string>& target_ids,
+                                        EdgeKind kind);
+
+  // Calls insert_edges for every node, id by id in the index's iteration order:
+  // its "supersedes" targets, then its "relates-to" targets. Stops at the first failure.
+  Result<void, GraphError> insert_link_edges();
+
+  // True when the Supersedes edges contain a cycle (RelatesTo edges are ignored).
+  bool has_supersedes_cycle() const;
+
+  // Hands the nodes, edges and index over as the finished graph.
+  StandardGraph finish() &&;
+
+private:
+  void add_edge(EdgeKind kind, std::uint32_t source, std::uint32_t target);
+
+  StandardGraph m_graph;
+};
+
+// Takes ownership of the standards; fails on a duplicate id, an unknown link
+// target or a cycle of "supersedes" links.
+Result<StandardGraph, GraphError> build_graph(std::vector<Standard> standards);
+
+} // namespace quillstead

@@ -1,0 +1,32 @@
+#pragma once
+
+// The built-in catalog: 31 standards and 31 skills embedded in the program,
+// parsed once per process on first use and looked up by id.
+
+#include "skill.hpp"
+#include "standard.hpp"
+#include "util/result.hpp"
+
+#include <string_view>
+#include <vector>
+
+namespace quillstead::registry {
+
+// One embedded document.
+struct CatalogEntry {
+  std::string_view id;
+  std::string_view path; // "standards/<id>.md" or "skills/<id>/SKILL.md"
+  std::string_view text;
+};
+
+const std::vector<CatalogEntry>& builtin_standards();
+const std::vector<CatalogEntry>& builtin_skills();
+
+// A copy of the built-in standard, or the error its document produced.
+// An id the catalog lacks stops the process: that is a defect of the program.
+Result<Standard, StandardError> standard(std::string_view id);
+
+// A copy of the built-in skill. An unknown id stops the process.
+Skill skill(std::string_view id);
+
+} // namespace quillstead::registry

@@ -1,0 +1,52 @@
+#pragma once
+
+// Which standards and skills are relevant to a prompt or to changed paths.
+
+#include "graph.hpp"
+#include "skill.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillstead {
+
+struct ResolvedStandard {
+  std::string id;
+  std::string path; // invalid UTF-8 replaced by U+FFFD
+  std::string rule;
+  std::vector<std::string> relates_to;
+};
+
+struct ResolvedSkill {
+  std::string id; // the name the catalog registers it under
+  std::string name;
+  std::string description;
+};
+
+// Must-read standards, and those matching the prompt by keyword or a path by glob;
+// superseded standards never. Keeps node order.
+std::vector<ResolvedStandard> resolve(const StandardGraph& graph,
+                                      const std::optional<std::string>& prompt,
+                                      const std::vector<std::string>& paths);
+
+// Standards whose keywords match the prompt; must-read plays no part.
+std::vector<ResolvedStandard> resolve_by_keyword_only(const StandardGraph& graph,
+                                                      std::string_view prompt);
+
+std::vector<ResolvedSkill> resolve_skills(const std::vector<Skill>& skills,
+                                          const std::optional<std::string>& prompt,
+                                          const std::vector<std::string>& paths);
+
+std::vector<ResolvedSkill> resolve_skills_by_keyword_only(const std::vector<Skill>& skills,
+                                                          std::string_view prompt);
+
+ResolvedStandard to_resolved(const StandardGraph& graph, const Standard& standard);
+ResolvedSkill to_resolved_skill(const Skill& skill);
+
+// The compact JSON array that `context` prints (without a trailing newline):
+// keys "id", "path", "rule", "relates-to" in that order, UTF-8 written raw.
+std::string context_json(const std::vector<ResolvedStandard>& standards);
+
+} // namespace quillstead

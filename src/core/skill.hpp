@@ -1,0 +1,47 @@
+#pragma once
+
+// Skill documents: a front-matter block with a name and a description, then a
+// free-form Markdown playbook.
+
+#include "standard.hpp"
+#include "util/result.hpp"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillstead {
+
+struct Skill {
+  std::string id; // the catalog key
+  std::string name;
+  std::string description;
+  std::vector<std::string> keywords;
+  std::vector<std::string> paths;
+  std::string body; // trimmed at both ends
+  std::filesystem::path path;
+};
+
+struct SkillError {
+  std::string message;
+  std::string display() const { return "invalid skill document: " + message; }
+};
+
+namespace skill {
+
+struct Frontmatter {
+  std::string name;
+  std::string description;
+  std::vector<std::string> keywords;
+  std::vector<std::string> paths;
+};
+
+Result<Frontmatter, FrontMatterError> read_frontmatter(const yaml::Node& value);
+
+} // namespace skill
+
+Result<Skill, SkillError> parse_skill(std::string_view text, std::string_view id,
+                                      std::filesystem::path path);
+
+} // namespace quillstead

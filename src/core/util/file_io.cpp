@@ -1,0 +1,285 @@
+#include "file_io.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace quillstead::file_io {
+namespace {
+
+constexpr int k_max_link_hops = 40;
+constexpr int k_temp_name_attempts = 100;
+// Leaves room for the temporary name's prefix and suffix within NAME_MAX.
+constexpr std::size_t k_max_temp_stem = 200;
+
+IoError os_error(int error_number) {
+  return IoError{os_error_text(error_number)};
+}
+
+std::size_t utf8_sequence_length(unsigned char lead) {
+  if (lead < 0x80) {
+    return 1;
+  }
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    return 2;
+  }
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    return 3;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    return 4;
+  }
+  return 0;
+}
+
+// The second byte carries the limits that rule out overlong forms, surrogates
+// and code points above U+10FFFF.
+bool valid_second_byte(unsigned char lead, unsigned char second) {
+  if (lead == 0xE0) {
+    return second >= 0xA0 && second <= 0xBF;
+  }
+  if (lead == 0xED) {
+    return second >= 0x80 && second <= 0x9F;
+  }
+  if (lead == 0xF0) {
+    return second >= 0x90 && second <= 0xBF;
+  }
+  if (lead == 0xF4) {
+    return second >= 0x80 && second <= 0x8F;
+  }
+  return second >= 0x80 && second <= 0xBF;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = utf8_sequence_length(lead);
+    if (length == 0 || text.size() - i < length) {
+      return false;
+    }
+    if (length > 1 && !valid_second_byte(lead, static_cast<unsigned char>(text[i + 1]))) {
+      return false;
+    }
+    for (std::size_t k = 2; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if (next < 0x80 || next > 0xBF) {
+        return false;
+      }
+    }
+    i += length;
+  }
+  return true;
+}
+
+// Closes the descriptor when it goes out of scope.
+class FileDescriptor {
+public:
+  explicit FileDescriptor(int fd) : m_fd(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (m_fd >= 0) {
+      ::close(m_fd);
+    }
+  }
+
+  int get() const { return m_fd; }
+
+  // Closes now so that a late write error (reported by close) is not lost.
+  int close_checked() {
+    const int result = ::close(m_fd);
+    m_fd = -1;
+    return result;
+  }
+
+private:
+  int m_fd;
+};
+
+bool is_directory(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// mkdir that also accepts a directory already at the path.
+int make_directory(const std::filesystem::path& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) {
+    return 0;
+  }
+  const int error = errno;
+  return is_directory(path) ? 0 : error;
+}
+
+// Follows a chain of symbolic links to the path that finally holds the data,
+// which may not exist yet (a dangling link names the file to create).
+Result<std::filesystem::path, IoError> final_link_target(std::filesystem::path path) {
+  for (int hops = 0;; ++hops) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      return path;
+    }
+    if (hops == k_max_link_hops) {
+      return fail(os_error(ELOOP));
+    }
+    std::vector<char> buffer(static_cast<std::size_t>(PATH_MAX) + 1);
+    const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size() - 1);
+    if (length < 0) {
+      return fail(os_error(errno));
+    }
+    const std::filesystem::path target(std::string(buffer.data(), static_cast<std::size_t>(length)));
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+}
+
+Result<void, IoError> write_all(int fd, std::string_view content) {
+  std::size_t written = 0;
+  while (written < content.size()) {
+    const ssize_t count = ::write(fd, content.data() + written, content.size() - written);
+    if (count < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return fail(os_error(errno));
+    }
+    written += static_cast<std::size_t>(count);
+  }
+  return {};
+}
+
+struct TempFile {
+  int fd = -1;
+  std::filesystem::path path;
+};
+
+// Creates a fresh file beside the target. Mode 0666 lets the umask decide the
+// permission bits of a new file, as a plain create would.
+Result<TempFile, IoError> create_temp_beside(const std::filesystem::path& target) {
+  const std::filesystem::path directory =
+      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  const std::string stem = target.filename().string().substr(0, k_max_temp_stem);
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < k_temp_name_attempts; ++attempt) {
+    const std::string name = "." + stem + "." + std::to_string(random() % 1000000000) + ".tmp";
+    const std::filesystem::path candidate = directory / name;
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      return TempFile{fd, candidate};
+    }
+    if (errno != EEXIST) {
+      return fail(os_error(errno));
+    }
+  }
+  return fail(os_error(EEXIST));
+}
+
+// Writes the content and gives the file the replaced file's permission bits.
+Result<void, IoError> fill_temp(TempFile& temp, std::string_view content,
+                                const std::filesystem::path& target) {
+  FileDescriptor fd(temp.fd);
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+      ::fchmod(fd.get(), existing.st_mode & 0777) != 0) {
+    return fail(os_error(errno));
+  }
+  auto written = write_all(fd.get(), content);
+  if (!written) {
+    return written;
+  }
+  if (fd.close_checked() != 0) {
+    return fail(os_error(errno));
+  }
+  return {};
+}
+
+} // namespace
+
+std::string os_error_text(int error_number) {
+  char buffer[256] = {};
+  // The GNU strerror_r returns the message, which may not be in the buffer.
+  const char* description = ::strerror_r(error_number, buffer, sizeof(buffer));
+  return std::string(description) + " (os error " + std::to_string(error_number) + ")";
+}
+
+bool exists(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+Result<std::string, IoError> read_text_file(const std::filesystem::path& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    return fail(os_error(errno));
+  }
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = ::read(fd.get(), buffer, sizeof(buffer));
+    if (count < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return fail(os_error(errno));
+    }
+    if (count == 0) {
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+  if (!is_valid_utf8(text)) {
+    return fail(IoError{"stream did not contain valid UTF-8"});
+  }
+  return text;
+}
+
+Result<void, IoError> create_directories(const std::filesystem::path& path) {
+  // Walks up to the nearest directory that exists, then creates downwards.
+  std::vector<std::filesystem::path> missing;
+  std::filesystem::path current = path;
+  while (!current.empty()) {
+    const int error = make_directory(current);
+    if (error == 0) {
+      break;
+    }
+    const std::filesystem::path parent = current.parent_path();
+    if (error != ENOENT || parent.empty() || parent == current) {
+      return fail(os_error(error));
+    }
+    missing.push_back(current);
+    current = parent;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    const int error = make_directory(*it);
+    if (error != 0) {
+      return fail(os_error(error));
+    }
+  }
+  return {};
+}
+
+Result<void, IoError> write_file_atomically(const std::filesystem::path& path,
+                                            std::string_view content) {
+  auto target = final_link_target(path);
+  if (!target) {
+    return fail(std::move(target).error());
+  }
+  auto temp = create_temp_beside(*target);
+  if (!temp) {
+    return fail(std::move(temp).error());
+  }
+  auto filled = fill_temp(*temp, content, *target);
+  if (filled && ::rename(temp->path.c_str(), target->c_str()) == 0) {
+    return {};
+  }
+  const IoError error = filled ? os_error(errno) : filled.error();
+  ::unlink(temp->path.c_str());
+  return fail(error);
+}
+
+} // namespace quillstead::file_io

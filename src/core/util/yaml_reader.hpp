@@ -1,0 +1,50 @@
+#pragma once
+
+// A small node tree over libyaml. It keeps what callers need to apply YAML 1.2
+// core-schema rules themselves: each node's start position, scalar style and tag.
+// Aliases are expanded into copies, within a budget, so callers only see trees.
+
+#include "result.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quillstead::yaml {
+
+struct Mark {
+  std::size_t offset = 0; // bytes from the start of the text
+  std::size_t line = 1;   // 1-based
+  std::size_t column = 1; // 1-based, in characters
+};
+
+enum class NodeKind { scalar, sequence, mapping };
+enum class ScalarStyle { plain, single_quoted, double_quoted, literal, folded };
+
+struct Node {
+  NodeKind kind = NodeKind::scalar;
+  Mark start;
+  std::string tag;   // the resolved tag as written ("" when none, "!" for a non-specific one)
+  std::string value; // scalar text
+  ScalarStyle style = ScalarStyle::plain;
+  std::vector<Node> items;                      // sequence items
+  std::vector<std::pair<Node, Node>> entries;   // mapping entries, in document order
+};
+
+// What a scalar means under the YAML 1.2 core schema (quoted scalars are strings).
+enum class ScalarType { null, boolean, integer, floating, string };
+ScalarType scalar_type(const Node& scalar);
+
+// A syntax error: libyaml's problem text and where it happened.
+struct SyntaxError {
+  std::string problem;
+  Mark mark;
+};
+
+// Reads every document of the stream (or only the first, stopping there).
+Result<std::vector<Node>, SyntaxError> read_documents(std::string_view text, bool first_only);
+
+} // namespace quillstead::yaml

@@ -1,0 +1,103 @@
+#include "e2e_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using quillstead::e2e::run_quillstead;
+using quillstead::e2e::RunOptions;
+using quillstead::e2e::TempDir;
+
+namespace {
+
+enum class Stream { out, err };
+
+struct UsageCase {
+  std::vector<std::string> args;
+  int status;
+  Stream stream;          // where the text must appear (the other stream stays empty)
+  std::string must_contain;
+};
+
+class CommandLine : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(CommandLine, gives_the_expected_status_and_stream) {
+  const UsageCase& c = GetParam();
+  TempDir dir;
+  auto result = run_quillstead(c.args, RunOptions{dir.path(), "", {}});
+  EXPECT_EQ(result.status, c.status) << result.out << result.err;
+  const std::string& text = c.stream == Stream::out ? result.out : result.err;
+  const std::string& other = c.stream == Stream::out ? result.err : result.out;
+  EXPECT_NE(text.find(c.must_contain), std::string::npos) << text;
+  EXPECT_EQ(other, "");
+}
+
+const std::string k_bad_utf8("caf\xC3", 4);
+
+INSTANTIATE_TEST_SUITE_P(
+    UsageAndHelp, CommandLine,
+    ::testing::Values(
+        UsageCase{{}, 2, Stream::err, "Agent-context and documentation-governance framework."},
+        UsageCase{{"adapters"}, 2, Stream::err, "Manage tool adapters for this repository."},
+        UsageCase{{"--help"}, 0, Stream::out, "Agent-context and documentation-governance framework."},
+        UsageCase{{"-h"}, 0, Stream::out, "Print version"},
+        UsageCase{{"help"}, 0, Stream::out, "Print this message or the help of the given subcommand(s)"},
+        UsageCase{{"help", "context"}, 0, Stream::out, "The prompt text to match against standard keywords."},
+        UsageCase{{"help", "adapter-hook"}, 0, Stream::out, "Respond to a live agent-tool hook event"},
+        UsageCase{{"adapter-hook", "--help"}, 0, Stream::out, "--event <EVENT>"},
+        UsageCase{{"adapters", "help"}, 0, Stream::out, "enable"},
+        UsageCase{{"adapters", "help", "enable"}, 0, Stream::out, "Wire quillstead's live-hook adapter"},
+        UsageCase{{"adapters", "enable", "--help"}, 0, Stream::out, "<TOOL>"},
+        UsageCase{{"context", "-h"}, 0, Stream::out, "--paths <PATHS>..."},
+        UsageCase{{"--version"}, 0, Stream::out, "quillstead 0.1.8"},
+        UsageCase{{"-V"}, 0, Stream::out, "0.1.8"},
+        UsageCase{{"init", "--version"}, 2, Stream::err, "--version"},
+        UsageCase{{"frobnicate"}, 2, Stream::err, "frobnicate"},
+        UsageCase{{"check", "--verbose"}, 2, Stream::err, "--verbose"},
+        UsageCase{{"context", "--prompt", "a", "--prompt", "b"}, 2, Stream::err, "--prompt"},
+        UsageCase{{"context", "--paths"}, 2, Stream::err, "--paths"},
+        UsageCase{{"context", "--prompt"}, 2, Stream::err, "--prompt"},
+        UsageCase{{"adapter-hook", "claude-code"}, 2, Stream::err, "--event"},
+        UsageCase{{"adapter-hook", "--tool", "codex", "--event", "session-start"}, 2, Stream::err, "--tool"},
+        UsageCase{{"adapter-hook", "Codex", "--event", "session-start"}, 2, Stream::err, "Codex"},
+        UsageCase{{"adapter-hook", "codex", "--event", "Session-Start"}, 2, Stream::err, "Session-Start"},
+        UsageCase{{"adapters", "enable"}, 2, Stream::err, "<TOOL>"},
+        UsageCase{{"adapters", "enable", "codex", "codex"}, 2, Stream::err, "codex"},
+        UsageCase{{"adapters", "disable", "codex"}, 2, Stream::err, "disable"},
+        UsageCase{{"context", "--prompt", k_bad_utf8}, 2, Stream::err, "UTF-8"},
+        UsageCase{{"help", "nothing"}, 2, Stream::err, "nothing"}));
+
+TEST(CommandLineHelp, lists_the_visible_commands_in_order_and_hides_the_hook) {
+  TempDir dir;
+  auto result = run_quillstead({"--help"}, RunOptions{dir.path(), "", {}});
+  const std::vector<std::string> order{"  init ", "  check ", "  context ", "  doctor ",
+                                       "  adapters ", "  update ", "  help "};
+  std::size_t previous = 0;
+  for (const std::string& name : order) {
+    const std::size_t at = result.out.find(name);
+    ASSERT_NE(at, std::string::npos) << name;
+    EXPECT_GT(at, previous) << name;
+    previous = at;
+  }
+  EXPECT_EQ(result.out.find("adapter-hook"), std::string::npos);
+}
+
+TEST(CommandLineHelp, shows_every_help_text_of_the_command_table) {
+  TempDir dir;
+  auto top = run_quillstead({"--help"}, RunOptions{dir.path(), "", {}}).out;
+  for (const char* text :
+       {"Scaffold quillstead.yaml and starter standards. Human-facing, run once per repository.",
+        "Validate document schema, links, classification, selectors, and adapter configuration. "
+        "Human- and CI-facing.",
+        "Resolve the standards relevant to a prompt or a set of changed paths, as JSON on stdout. "
+        "Adapter-facing: agent integrations call this, humans do not run it directly.",
+        "Validate the local installation and adapter wiring. Human- and CI-facing.",
+        "Manage tool adapters for this repository. Human-facing.",
+        "Sync this repository's suite pins and adapter config to the installed quillstead "
+        "version. Human- and CI-facing."}) {
+    EXPECT_NE(top.find(text), std::string::npos) << text;
+  }
+}
+
+} // namespace

@@ -1,0 +1,224 @@
+#include "resolve.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillstead {
+namespace {
+
+struct StandardSpec {
+  std::string id;
+  std::vector<std::string> keywords;
+  std::vector<std::string> paths;
+  bool must_read = false;
+  std::vector<std::string> supersedes;
+  std::vector<std::string> relates_to;
+};
+
+Standard make_standard(const StandardSpec& spec) {
+  Standard standard;
+  standard.id = spec.id;
+  standard.title = "Title of " + spec.id;
+  standard.keywords = spec.keywords;
+  standard.paths = spec.paths;
+  standard.must_read = spec.must_read;
+  standard.supersedes = spec.supersedes;
+  standard.relates_to = spec.relates_to;
+  standard.rule = "Rule of " + spec.id + ".";
+  standard.path = "standards/" + spec.id + ".md";
+  return standard;
+}
+
+StandardGraph make_graph(const std::vector<StandardSpec>& specs) {
+  std::vector<Standard> standards;
+  for (const StandardSpec& spec : specs) {
+    standards.push_back(make_standard(spec));
+  }
+  auto graph = build_graph(std::move(standards));
+  if (!graph) {
+    ADD_FAILURE() << "build_graph failed: " << graph.error().message;
+    return std::move(*build_graph({}));
+  }
+  return std::move(*graph);
+}
+
+Skill make_skill(std::string id, std::vector<std::string> keywords,
+                 std::vector<std::string> paths) {
+  Skill skill;
+  skill.id = id;
+  skill.name = id + "-name";
+  skill.description = "Describes " + id + ".";
+  skill.keywords = std::move(keywords);
+  skill.paths = std::move(paths);
+  skill.body = "Steps.";
+  skill.path = "skills/" + id + "/SKILL.md";
+  return skill;
+}
+
+template <typename Record> std::vector<std::string> ids_of(const std::vector<Record>& records) {
+  std::vector<std::string> ids;
+  for (const Record& record : records) {
+    ids.push_back(record.id);
+  }
+  return ids;
+}
+
+using Ids = std::vector<std::string>;
+
+// Node order: must-read, a superseded must-read, keyword, path, both, neither.
+StandardGraph selection_graph() {
+  return make_graph({
+      {.id = "always", .must_read = true},
+      {.id = "old-always", .keywords = {"database"}, .must_read = true},
+      {.id = "db", .keywords = {"database"}, .supersedes = {"old-always"}},
+      {.id = "rust", .paths = {"src/**/*.rs"}},
+      {.id = "both", .keywords = {"database"}, .paths = {"**/*.sql"}},
+      {.id = "never", .keywords = {"frontend"}, .paths = {"web/**"}},
+  });
+}
+
+TEST(Resolve, selects_must_read_keyword_and_path_matches_in_node_order) {
+  StandardGraph graph = selection_graph();
+  struct Case {
+    std::optional<std::string> prompt;
+    std::vector<std::string> paths;
+    Ids expected;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, {}, {"always"}},
+      {"fix the database", {}, {"always", "db", "both"}},
+      {std::nullopt, {"src/a/b.rs"}, {"always", "rust"}},
+      {std::nullopt, {"docs/x.md", "db/schema.sql"}, {"always", "both"}},
+      {"database", {"db/schema.sql", "src/main.rs"}, {"always", "db", "rust", "both"}},
+      {"", {}, {"always"}},
+      {"nothing relevant", {"README.md"}, {"always"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ids_of(resolve(graph, c.prompt, c.paths)), c.expected)
+        << "prompt " << c.prompt.value_or("<none>");
+  }
+}
+
+TEST(Resolve, graph_without_must_read_and_no_inputs_gives_nothing) {
+  StandardGraph graph = make_graph({{.id = "a", .keywords = {"a"}, .paths = {"**"}}});
+  EXPECT_TRUE(resolve(graph, std::nullopt, {}).empty());
+  EXPECT_TRUE(resolve(make_graph({}), "anything", {"a"}).empty());
+}
+
+TEST(Resolve, superseded_standard_is_never_selected) {
+  StandardGraph graph = selection_graph();
+  const std::string prompt = "database";
+  const std::vector<std::string> paths = {"x.sql"};
+  for (const Ids& ids : {ids_of(resolve(graph, prompt, paths)),
+                         ids_of(resolve_by_keyword_only(graph, prompt))}) {
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "old-always"), 0);
+  }
+}
+
+TEST(ResolveByKeywordOnly, ignores_must_read_and_paths) {
+  StandardGraph graph = selection_graph();
+  EXPECT_EQ(ids_of(resolve_by_keyword_only(graph, "database work")), (Ids{"db", "both"}));
+  EXPECT_TRUE(resolve_by_keyword_only(graph, "src/a/b.rs").empty());
+  EXPECT_TRUE(resolve_by_keyword_only(graph, "no match here").empty());
+}
+
+TEST(ResolveSkills, selects_by_prompt_keyword_or_path_in_list_order) {
+  const std::vector<Skill> skills = {
+      make_skill("review", {"review"}, {}),
+      make_skill("migrate", {"migration"}, {"migrations/**"}),
+      make_skill("style", {}, {"**/*.css"}),
+  };
+  EXPECT_TRUE(resolve_skills(skills, std::nullopt, {}).empty());
+  EXPECT_EQ(ids_of(resolve_skills(skills, std::nullopt, {"web/site.css", "migrations/001.sql"})),
+            (Ids{"migrate", "style"}));
+  EXPECT_EQ(ids_of(resolve_skills(skills, "review the migration", {"a.css"})),
+            (Ids{"review", "migrate", "style"}));
+  EXPECT_EQ(ids_of(resolve_skills_by_keyword_only(skills, "a migration please")), (Ids{"migrate"}));
+  EXPECT_TRUE(resolve_skills_by_keyword_only(skills, "web/site.css").empty());
+}
+
+TEST(ToResolvedSkill, copies_id_name_and_description) {
+  ResolvedSkill resolved = to_resolved_skill(make_skill("review", {"review"}, {}));
+  EXPECT_EQ(resolved.id, "review");
+  EXPECT_EQ(resolved.name, "review-name");
+  EXPECT_EQ(resolved.description, "Describes review.");
+}
+
+TEST(ToResolved, names_related_standards_in_reverse_even_when_superseded) {
+  StandardGraph graph = make_graph({
+      {.id = "a", .relates_to = {"b", "c"}},
+      {.id = "b"},
+      {.id = "c"},
+      {.id = "d", .supersedes = {"c"}},
+  });
+  ResolvedStandard resolved = to_resolved(graph, graph.standards()[0]);
+  EXPECT_EQ(resolved.id, "a");
+  EXPECT_EQ(resolved.path, "standards/a.md");
+  EXPECT_EQ(resolved.rule, "Rule of a.");
+  EXPECT_EQ(resolved.relates_to, (Ids{"c", "b"}));
+  EXPECT_TRUE(to_resolved(graph, graph.standards()[1]).relates_to.empty());
+}
+
+TEST(ToResolved, path_with_invalid_utf8_gets_replacement_characters) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::vector<Case> cases = {
+      {"/repo/docs/quillstead/caf\xC3\xA9.md", "/repo/docs/quillstead/caf\xC3\xA9.md"},
+      {"/repo/a\xFF.md", "/repo/a" + fffd + ".md"},
+      {"/repo/\xE2\x80.md", "/repo/" + fffd + ".md"},  // truncated sequence: one character
+      {"/repo/\xC0\xAF.md", "/repo/" + fffd + fffd + ".md"},  // overlong: each byte
+      {"/repo/\xED\xA0\x80", "/repo/" + fffd + fffd + fffd},  // surrogate
+      {"/repo/\xF0\x9F\x98", "/repo/" + fffd},  // cut at the end
+      {"/repo/\xF0\x9F\x98\x80", "/repo/\xF0\x9F\x98\x80"},
+  };
+  for (const Case& c : cases) {
+    Standard standard = make_standard({.id = "a"});
+    standard.path = c.bytes;
+    StandardGraph graph = make_graph({});
+    EXPECT_EQ(to_resolved(graph, standard).path, c.text) << c.bytes;
+  }
+}
+
+TEST(ContextJson, empty_list_is_an_empty_array) { EXPECT_EQ(context_json({}), "[]"); }
+
+TEST(ContextJson, writes_compact_objects_with_keys_in_order) {
+  const std::vector<ResolvedStandard> standards = {
+      {"a", "standards/a.md", "Rule of a.", {"c", "b"}},
+      {"z", "/repo/docs/quillstead/z.md", "Rule z.", {}},
+  };
+  EXPECT_EQ(context_json(standards),
+            R"([{"id":"a","path":"standards/a.md","rule":"Rule of a.","relates-to":["c","b"]},)"
+            R"({"id":"z","path":"/repo/docs/quillstead/z.md","rule":"Rule z.","relates-to":[]}])");
+}
+
+TEST(ContextJson, escapes_like_a_standard_json_writer_and_keeps_utf8_raw) {
+  const std::vector<std::string> texts = {
+      "line one\nline \"two\"",
+      "em \xE2\x80\x94 dash, caf\xC3\xA9, \xF0\x9F\x98\x80",
+      "back\\slash / tab\t cr\r ff\f bs\b",
+      std::string("nul\0 unit\x1F del\x7F", 15),
+  };
+  for (const std::string& text : texts) {
+    std::string written = context_json({{"id", "p", text, {text}}});
+    nlohmann::ordered_json expected = nlohmann::ordered_json::array(
+        {{{"id", "id"}, {"path", "p"}, {"rule", text}, {"relates-to", {text}}}});
+    EXPECT_EQ(written, expected.dump()) << text;
+    nlohmann::json parsed = nlohmann::json::parse(written, nullptr, false);
+    ASSERT_FALSE(parsed.is_discarded()) << written;
+    EXPECT_EQ(parsed[0]["rule"], text);
+  }
+  EXPECT_EQ(context_json({{"a", "p", "x\ny \xE2\x80\x94 \"q\"", {}}}),
+            R"([{"id":"a","path":"p","rule":"x\ny )"
+            "\xE2\x80\x94"
+            R"( \"q\"","relates-to":[]}])");
+}
+
+} // namespace
+} // namespace quillstead
