@@ -16,6 +16,8 @@ inline constexpr std::string_view k_config_file_name = "quillstead.yaml";
 inline constexpr std::string_view k_default_standards_pattern = "docs/quillstead/**/*.md";
 inline constexpr std::string_view k_recommended_suite = "recommended@1";
 
+// The parsed quillstead.yaml. Keys left out of a present file take these defaults,
+// which differ from default_config().
 struct Config {
   std::uint32_t version = 1;
   std::vector<std::string> suites;
@@ -32,6 +34,9 @@ struct ConfigError {
   std::string message;
 };
 
+// Reads the text of a whole configuration file; fails with the diagnostic of the
+// first problem: malformed YAML, not exactly one document, a wrong value, a
+// repeated key or a missing version.
 Result<Config, ConfigError> parse_config(std::string_view text);
 
 } // namespace quillstead

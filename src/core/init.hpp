@@ -10,18 +10,47 @@
 
 namespace quillstead {
 
+// The configuration file a new repository starts with (35 bytes).
 inline constexpr std::string_view k_default_config_text = "version: 1\nsuites: [recommended@1]\n";
 
+// The starter standard: complete and valid, but selected by no prompt or path.
+inline constexpr std::string_view k_example_standard_text =
+    "---\n"
+    "id: example\n"
+    "title: Example Standard\n"
+    "keywords: []\n"
+    "paths: []\n"
+    "must-read: false\n"
+    "supersedes: []\n"
+    "relates-to: []\n"
+    "---\n"
+    "\n"
+    "## Rule\n"
+    "\n"
+    "Replace this with a real rule your team has actually agreed on.\n"
+    "\n"
+    "## Why\n"
+    "\n"
+    "A starter standard exists so docs/quillstead/ isn't empty; delete or replace it before it\n"
+    "misleads anyone into thinking it's a real standard.\n"
+    "\n"
+    "## How to apply\n"
+    "\n"
+    "Delete this file once you've written a real standard, or edit it into one.\n";
+
+// Which of the two starter files this run created.
 struct InitReport {
   bool config_created = false;
   bool example_created = false;
 };
 
+// The operating system's text for the write or directory creation that failed.
 struct InitError {
   std::string message;
 };
 
-// Writes each file only when nothing exists at its path.
+// Creates quillstead.yaml, docs/quillstead and docs/quillstead/example.md, writing
+// each file only when nothing exists at its path (links followed).
 Result<InitReport, InitError> run_init(const std::filesystem::path& root);
 
 } // namespace quillstead

@@ -3,11 +3,35 @@
 // The two relevance predicates: prompt keywords and path globs. Each keeps a
 // process-wide cache of compiled patterns behind its own lock.
 
+#include "util/glob.hpp"
+
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quillstead {
+
+// A keyword compiled into a whole-word, case-insensitive search. Immutable, so
+// one handle may be used by several threads at once.
+class KeywordRegex {
+public:
+  struct Code; // the regular-expression engine's compiled form
+
+  explicit KeywordRegex(std::unique_ptr<Code> code);
+  ~KeywordRegex();
+
+  // Compiles one keyword, or gives nothing when the engine rejects it (text
+  // that is not valid UTF-8, or a pattern beyond the engine's size limit).
+  static std::unique_ptr<const KeywordRegex> compile(std::string_view keyword);
+
+  // True when the keyword occurs anywhere in the text. Text that is not valid
+  // UTF-8 is searched only in its valid parts.
+  bool search(std::string_view text) const;
+
+private:
+  std::unique_ptr<Code> m_code;
+};
 
 // True when some keyword occurs in the prompt as a whole word or phrase,
 // compared case-insensitively. A keyword that does not compile never matches.
@@ -15,5 +39,11 @@ bool keyword_matches(std::string_view prompt, const std::vector<std::string>& ke
 
 // True when the whole path matches some glob pattern. Invalid patterns never match.
 bool path_matches(std::string_view path, const std::vector<std::string>& patterns);
+
+// The cached matcher of a keyword, compiled on first use; null when it does not compile.
+std::shared_ptr<const KeywordRegex> compiled_keyword_regex(std::string_view keyword);
+
+// The cached compiled pattern, compiled on first use; null when the pattern is invalid.
+std::shared_ptr<const glob::Pattern> compiled_glob(std::string_view pattern);
 
 } // namespace quillstead

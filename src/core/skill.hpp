@@ -13,6 +13,7 @@
 
 namespace quillstead {
 
+// One skill document. Owns all of its text.
 struct Skill {
   std::string id; // the catalog key
   std::string name;
@@ -23,6 +24,7 @@ struct Skill {
   std::filesystem::path path;
 };
 
+// Why a skill document was rejected; displayed with the module's prefix.
 struct SkillError {
   std::string message;
   std::string display() const { return "invalid skill document: " + message; }
@@ -30,6 +32,7 @@ struct SkillError {
 
 namespace skill {
 
+// The fields a skill's front matter carries.
 struct Frontmatter {
   std::string name;
   std::string description;
@@ -37,10 +40,13 @@ struct Frontmatter {
   std::vector<std::string> paths;
 };
 
+// Reads the record from a front-matter value; fails on the first wrong value or a
+// missing name or description.
 Result<Frontmatter, FrontMatterError> read_frontmatter(const yaml::Node& value);
 
 } // namespace skill
 
+// Parses one skill document stored under `id`; `path` is stored as given.
 Result<Skill, SkillError> parse_skill(std::string_view text, std::string_view id,
                                       std::filesystem::path path);
 

@@ -6,13 +6,20 @@
 #include "util/result.hpp"
 #include "util/yaml_reader.hpp"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillstead {
+
+// The message of a standard or skill document that has no front matter to read.
+inline constexpr std::string_view k_no_front_matter_message =
+    "document must start with a frontmatter block";
 
 // One standard document. Owns all of its text.
 struct Standard {
@@ -29,6 +36,7 @@ struct Standard {
   std::filesystem::path path;
 };
 
+// Why a standard document was rejected; displayed with the module's prefix.
 struct StandardError {
   std::string message;
   std::string display() const { return "invalid standard document: " + message; }
@@ -37,11 +45,12 @@ struct StandardError {
 // The error of splitting off the front matter or of reading a front-matter record.
 struct FrontMatterError {
   enum class Kind { type_error, deserialize_error };
-  Kind kind;
+  Kind kind = Kind::deserialize_error;
   std::string detail; // expected type name, or the deserialize description
   std::string display() const;
 };
 
+// A document cut into its front-matter value and its body.
 struct FrontMatterSplit {
   std::optional<yaml::Node> front_matter; // absent when the document has none
   std::string body;
@@ -54,6 +63,33 @@ Result<FrontMatterSplit, FrontMatterError> split_front_matter(std::string_view t
 // The trimmed text after the first "## {heading}" marker up to the next line
 // that starts with "## ", or nothing when absent or empty.
 std::optional<std::string> extract_section(std::string_view body, std::string_view heading);
+
+// The text without the Unicode white space at both ends, or at its end only.
+std::string_view trim_white_space(std::string_view text);
+std::string_view trim_white_space_end(std::string_view text);
+
+// Reading front-matter values, shared by the standard and skill records.
+namespace front_matter {
+
+// The value of each of `names` present in `mapping`, as (index into `names`, value),
+// in the order the keys first appear; a repeated key keeps its last value.
+std::vector<std::pair<std::size_t, const yaml::Node*>>
+named_values(const yaml::Node& mapping, std::span<const std::string_view> names);
+
+// A YAML string, else the type error for "string".
+Result<std::string, FrontMatterError> read_string(const yaml::Node& value);
+
+// A YAML sequence of strings, else the type error for "array" or "string".
+Result<std::vector<std::string>, FrontMatterError> read_string_list(const yaml::Node& value);
+
+// A YAML boolean, else the type error for "boolean".
+Result<bool, FrontMatterError> read_boolean(const yaml::Node& value);
+
+// The type error naming the expected type, and the error for a missing key.
+FrontMatterError type_error(std::string_view expected);
+FrontMatterError missing_field(std::string_view name);
+
+} // namespace front_matter
 
 namespace standard {
 
@@ -68,6 +104,8 @@ struct Frontmatter {
   std::vector<std::string> relates_to;
 };
 
+// Reads the record from a front-matter value; fails on the first wrong value or a
+// missing id or title.
 Result<Frontmatter, FrontMatterError> read_frontmatter(const yaml::Node& value);
 
 } // namespace standard

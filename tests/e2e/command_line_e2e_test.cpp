@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,17 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"adapters", "enable", "codex", "codex"}, 2, Stream::err, "codex"},
         UsageCase{{"adapters", "disable", "codex"}, 2, Stream::err, "disable"},
         UsageCase{{"context", "--prompt", k_bad_utf8}, 2, Stream::err, "UTF-8"},
-        UsageCase{{"help", "nothing"}, 2, Stream::err, "nothing"}));
+        UsageCase{{"help", "nothing"}, 2, Stream::err, "nothing"}),
+    [](const ::testing::TestParamInfo<UsageCase>& info) {
+      std::string name = "case" + std::to_string(info.index);
+      for (const std::string& arg : info.param.args) {
+        name += "_";
+        for (char c : arg) {
+          name += std::isalnum(static_cast<unsigned char>(c)) ? c : 'x';
+        }
+      }
+      return name;
+    });
 
 TEST(CommandLineHelp, lists_the_visible_commands_in_order_and_hides_the_hook) {
   TempDir dir;

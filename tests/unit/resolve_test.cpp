@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,33 +11,33 @@
 namespace quillstead {
 namespace {
 
-struct StandardSpec {
+struct StandardFields {
   std::string id;
-  std::vector<std::string> keywords;
-  std::vector<std::string> paths;
+  std::vector<std::string> keywords = {};
+  std::vector<std::string> paths = {};
   bool must_read = false;
-  std::vector<std::string> supersedes;
-  std::vector<std::string> relates_to;
+  std::vector<std::string> supersedes = {};
+  std::vector<std::string> relates_to = {};
 };
 
-Standard make_standard(const StandardSpec& spec) {
+Standard make_standard(const StandardFields& fields) {
   Standard standard;
-  standard.id = spec.id;
-  standard.title = "Title of " + spec.id;
-  standard.keywords = spec.keywords;
-  standard.paths = spec.paths;
-  standard.must_read = spec.must_read;
-  standard.supersedes = spec.supersedes;
-  standard.relates_to = spec.relates_to;
-  standard.rule = "Rule of " + spec.id + ".";
-  standard.path = "standards/" + spec.id + ".md";
+  standard.id = fields.id;
+  standard.title = "Title of " + fields.id;
+  standard.keywords = fields.keywords;
+  standard.paths = fields.paths;
+  standard.must_read = fields.must_read;
+  standard.supersedes = fields.supersedes;
+  standard.relates_to = fields.relates_to;
+  standard.rule = "Rule of " + fields.id + ".";
+  standard.path = "standards/" + fields.id + ".md";
   return standard;
 }
 
-StandardGraph make_graph(const std::vector<StandardSpec>& specs) {
+StandardGraph make_graph(const std::vector<StandardFields>& all_fields) {
   std::vector<Standard> standards;
-  for (const StandardSpec& spec : specs) {
-    standards.push_back(make_standard(spec));
+  for (const StandardFields& fields : all_fields) {
+    standards.push_back(make_standard(fields));
   }
   auto graph = build_graph(std::move(standards));
   if (!graph) {

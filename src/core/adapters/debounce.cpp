@@ -2,10 +2,9 @@
 
 #include "adapters/json_text.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdlib>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 namespace quillstead::adapters {

@@ -44,16 +44,6 @@ std::optional<std::string> encode_session_state(const SessionState& state);
 // The temporary directory ($TMPDIR, else /tmp), then quillstead/sessions/<id>.json.
 std::filesystem::path session_state_path(std::string_view session_id);
 
-// The state stored at `file`, or nothing when it is missing, unreadable or
-// invalid, or when the file or either of its two parent folders is a symbolic
-// link or belongs to another user.
-std::optional<SessionState> load_session_state(const std::filesystem::path& file);
-
-// Replaces the state stored at `file` through a temporary file and a rename.
-// Creates missing folders (the two nearest with mode 0700). Writes nothing and
-// returns false where loading would refuse to read, or on any failure.
-bool store_session_state(const std::filesystem::path& file, const SessionState& state);
-
 // The string member `name` of the JSON object `input`; nothing when the input
 // does not parse or the member is missing or not a string.
 std::optional<std::string> stdin_field(std::string_view input, std::string_view name);

@@ -1,7 +1,6 @@
 #include "adapters/json_text.hpp"
 
 #include <nlohmann/json.hpp>
-
 #include <set>
 #include <utility>
 #include <vector>
@@ -12,9 +11,10 @@ namespace {
 
 using nlohmann::json;
 
-// nlohmann skips a byte-order mark silently; JSON itself has none.
-bool starts_with_byte_order_mark(std::string_view text) {
-  return text.starts_with("\xEF\xBB\xBF");
+// Texts that nlohmann accepts although they are not JSON: it skips a leading
+// byte-order mark and stops reading at a NUL byte, which is valid nowhere in JSON.
+bool lenient_only(std::string_view text) {
+  return text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos;
 }
 
 // Remembers the keys of every object still open while the parser walks the text.
@@ -56,14 +56,14 @@ std::optional<json> checked(json&& value) {
 } // namespace
 
 std::optional<json> parse_json(std::string_view text) {
-  if (starts_with_byte_order_mark(text)) {
+  if (lenient_only(text)) {
     return std::nullopt;
   }
   return checked(json::parse(text, nullptr, false));
 }
 
 std::optional<json> parse_json_without_repeated_keys(std::string_view text) {
-  if (starts_with_byte_order_mark(text)) {
+  if (lenient_only(text)) {
     return std::nullopt;
   }
   RepeatedKeyFinder finder;

@@ -5,7 +5,6 @@
 // raw, as the agent tools and the state files expect.
 
 #include <nlohmann/json_fwd.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>

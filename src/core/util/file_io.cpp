@@ -1,10 +1,10 @@
 #include "file_io.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -55,6 +55,8 @@ bool valid_second_byte(unsigned char lead, unsigned char second) {
   return second >= 0x80 && second <= 0xBF;
 }
 
+} // namespace
+
 bool is_valid_utf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
@@ -76,6 +78,8 @@ bool is_valid_utf8(std::string_view text) {
   }
   return true;
 }
+
+namespace {
 
 // Closes the descriptor when it goes out of scope.
 class FileDescriptor {
@@ -102,7 +106,7 @@ private:
   int m_fd;
 };
 
-bool is_directory(const std::filesystem::path& path) {
+bool names_directory(const std::filesystem::path& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -113,7 +117,7 @@ int make_directory(const std::filesystem::path& path) {
     return 0;
   }
   const int error = errno;
-  return is_directory(path) ? 0 : error;
+  return names_directory(path) ? 0 : error;
 }
 
 // Follows a chain of symbolic links to the path that finally holds the data,
@@ -132,7 +136,8 @@ Result<std::filesystem::path, IoError> final_link_target(std::filesystem::path p
     if (length < 0) {
       return fail(os_error(errno));
     }
-    const std::filesystem::path target(std::string(buffer.data(), static_cast<std::size_t>(length)));
+    const std::filesystem::path target(
+        std::string(buffer.data(), static_cast<std::size_t>(length)));
     path = target.is_absolute() ? target : path.parent_path() / target;
   }
 }
@@ -163,10 +168,12 @@ Result<TempFile, IoError> create_temp_beside(const std::filesystem::path& target
   const std::filesystem::path directory =
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   const std::string stem = target.filename().string().substr(0, k_max_temp_stem);
-  std::random_device seed;
-  std::mt19937_64 random(seed());
+  // Distinct per process and per call; O_EXCL settles any remaining clash.
+  static unsigned counter = 0;
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  const std::string unique = std::to_string(::getpid()) + "-" + std::to_string(now % 1000000);
   for (int attempt = 0; attempt < k_temp_name_attempts; ++attempt) {
-    const std::string name = "." + stem + "." + std::to_string(random() % 1000000000) + ".tmp";
+    const std::string name = "." + stem + "." + unique + "-" + std::to_string(++counter) + ".tmp";
     const std::filesystem::path candidate = directory / name;
     const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {

@@ -15,6 +15,7 @@
 
 namespace quillstead::yaml {
 
+// A place in the text read.
 struct Mark {
   std::size_t offset = 0; // bytes from the start of the text
   std::size_t line = 1;   // 1-based
@@ -24,27 +25,36 @@ struct Mark {
 enum class NodeKind { scalar, sequence, mapping };
 enum class ScalarStyle { plain, single_quoted, double_quoted, literal, folded };
 
+// One node of a document. Trees are never deeper than the reader's nesting limit,
+// so copying and destroying them recurse only that far.
 struct Node {
   NodeKind kind = NodeKind::scalar;
   Mark start;
-  std::string tag;   // the resolved tag as written ("" when none, "!" for a non-specific one)
+  std::string tag;   // the resolved tag ("" when none, "!" for a bare "!")
   std::string value; // scalar text
   ScalarStyle style = ScalarStyle::plain;
-  std::vector<Node> items;                      // sequence items
-  std::vector<std::pair<Node, Node>> entries;   // mapping entries, in document order
+  std::vector<Node> items;                    // sequence items
+  std::vector<std::pair<Node, Node>> entries; // mapping entries, in document order
 };
 
-// What a scalar means under the YAML 1.2 core schema (quoted scalars are strings).
+// What a scalar means under the YAML 1.2 core schema: quoted and block scalars are
+// strings, and an explicit standard tag decides when its content fits the type.
 enum class ScalarType { null, boolean, integer, floating, string };
 ScalarType scalar_type(const Node& scalar);
 
-// A syntax error: libyaml's problem text and where it happened.
+// A syntax error: libyaml's problem text and where it happened, with libyaml's
+// context ("while parsing a flow sequence") when it gives one.
 struct SyntaxError {
   std::string problem;
   Mark mark;
+  std::string context; // empty when libyaml gives none
+  Mark context_mark;
 };
 
-// Reads every document of the stream (or only the first, stopping there).
+// Reads every document of the stream (or only the first, stopping there). An empty
+// stream gives no documents; an empty document is an empty plain scalar. Fails on
+// malformed YAML, invalid UTF-8, an unknown anchor, nesting beyond the limit and
+// aliases that would expand beyond the budget.
 Result<std::vector<Node>, SyntaxError> read_documents(std::string_view text, bool first_only);
 
 } // namespace quillstead::yaml

@@ -1,0 +1,106 @@
+#include "hook_run.hpp"
+
+#include "adapters/claude_code_hook.hpp"
+#include "adapters/debounce.hpp"
+#include "adapters/session_file.hpp"
+#include "check.hpp"
+#include "config.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+
+namespace quillstead::cli {
+
+namespace {
+
+// A read error ends the input; what came before it still counts. Text that is
+// not UTF-8 needs no check here: the JSON reader rejects it.
+std::string read_standard_input() {
+  std::string input;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (count > 0) {
+      input.append(buffer, static_cast<std::size_t>(count));
+    } else if (count == 0 || errno != EINTR) {
+      return input;
+    }
+  }
+}
+
+void print_line(std::string text) {
+  text += '\n';
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const ssize_t count = ::write(STDOUT_FILENO, rest.data(), rest.size());
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count <= 0) {
+      return;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(count));
+  }
+}
+
+std::filesystem::path repository_root() {
+  std::error_code error;
+  auto root = std::filesystem::current_path(error);
+  return error ? std::filesystem::path(".") : root;
+}
+
+// Used only when quillstead.yaml changed between the graph's read and this one:
+// no suites (so no skills) and nothing suppressed.
+Config fallback_config() {
+  return Config{};
+}
+
+std::optional<std::string> answer_event(AdapterHookEvent event) {
+  const std::string input = read_standard_input();
+  const auto inputs = adapters::read_hook_inputs(input, event);
+  const auto root = repository_root();
+  const auto graph = load_repository_graph(root);
+  if (!graph) {
+    return std::nullopt;
+  }
+  auto loaded_config = load_config(root);
+  const Config config = loaded_config ? std::move(*loaded_config) : fallback_config();
+  const auto skills = load_suite_skills(config);
+
+  std::optional<std::filesystem::path> state_file;
+  adapters::SessionState state;
+  if (inputs.session_id) {
+    state_file = adapters::session_state_path(*inputs.session_id);
+    state = adapters::load_session_state(*state_file).value_or(adapters::SessionState{});
+  }
+  auto answer = adapters::claude_code_hook_response(*graph, skills, event, inputs.prompt,
+                                                    config.reinject_after_prompts, state);
+  if (state_file) {
+    adapters::store_session_state(*state_file, state);
+  }
+  return answer;
+}
+
+} // namespace
+
+int run_adapter_hook(AdapterTool /*tool*/, AdapterHookEvent event) {
+  try {
+    // A tool that stops reading must not turn the run into a signal death.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (auto answer = answer_event(event)) {
+      print_line(std::move(*answer));
+    }
+  } catch (...) {
+    // Silence is the hook's only failure mode.
+  }
+  return 0;
+}
+
+} // namespace quillstead::cli

@@ -1,0 +1,49 @@
+#pragma once
+
+// The answer to an agent tool's hook event: the standards and skills that match,
+// less those the session saw recently, as one line of compact JSON. Claude Code
+// and Codex read the same answer.
+
+#include "adapter_kinds.hpp"
+#include "adapters/debounce.hpp"
+#include "graph.hpp"
+#include "resolve.hpp"
+#include "skill.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillstead::adapters {
+
+// Written under "hookEventName" and "additionalContext", in that order.
+struct HookSpecificOutput {
+  std::string hook_event_name; // "SessionStart" or "UserPromptSubmit"
+  std::string additional_context;
+};
+
+// The whole answer: one member, "hookSpecificOutput".
+struct HookOutput {
+  HookSpecificOutput hook_specific_output;
+};
+
+// The standards block, then the skills block, joined by a blank line; a block
+// is left out when its list is empty.
+std::string format_context(const std::vector<ResolvedStandard>& standards,
+                           const std::vector<ResolvedSkill>& skills);
+
+// The answer as compact JSON without a trailing newline; nothing when a text
+// is not valid UTF-8.
+std::optional<std::string> hook_output_json(HookOutput output);
+
+// Session start: the must-read standards, state untouched. A prompt: counts it,
+// takes the standards and skills its keywords match, drops those mentioned
+// within the last `reinject_after` prompts and records the rest in `state`.
+// Nothing when there is nothing to mention.
+std::optional<std::string>
+claude_code_hook_response(const StandardGraph& graph, const std::vector<Skill>& skills,
+                          AdapterHookEvent event, const std::optional<std::string>& prompt,
+                          std::uint32_t reinject_after, SessionState& state);
+
+} // namespace quillstead::adapters

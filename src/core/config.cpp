@@ -1,0 +1,366 @@
+#include "config.hpp"
+
+// The diagnostics follow the conventions of the YAML deserializer the file format
+// grew up with, so messages read the same as users already know them: a path to the
+// value ("suites[0]: "), "invalid type: {found}, expected {expected}", and
+// " at line {} column {}" unless the place is the very start of the text.
+
+#include "util/yaml_reader.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <utility>
+
+namespace quillstead {
+namespace {
+
+// A diagnostic about one value: its path, the text, and where the value starts.
+struct Problem {
+  std::string path;
+  std::string message;
+  yaml::Mark mark;
+};
+
+template <typename T> using Read = Result<T, Problem>;
+
+enum ConfigKey : std::size_t {
+  key_version,
+  key_suites,
+  key_standards,
+  key_adapters,
+  key_reinject_after_prompts
+};
+constexpr std::array<std::string_view, 5> k_config_keys = {"version", "suites", "standards",
+                                                           "adapters", "reinject-after-prompts"};
+
+std::string position(const yaml::Mark& mark) {
+  if (mark.line == 1 && mark.column == 1) {
+    return "";
+  }
+  return " at line " + std::to_string(mark.line) + " column " + std::to_string(mark.column);
+}
+
+std::string render(const Problem& problem) {
+  std::string text = problem.path.empty() ? "" : problem.path + ": ";
+  return text + problem.message + position(problem.mark);
+}
+
+std::string render(const yaml::SyntaxError& error) {
+  std::string text = error.problem + position(error.mark);
+  if (!error.context.empty()) {
+    text += ", " + error.context;
+    const bool same_place = error.context_mark.line == error.mark.line &&
+                            error.context_mark.column == error.mark.column;
+    text += same_place ? "" : position(error.context_mark);
+  }
+  return text;
+}
+
+std::string unicode_escape(unsigned code_point) {
+  std::array<char, 8> digits{};
+  auto written = std::to_chars(digits.data(), digits.data() + digits.size(), code_point, 16);
+  return "\\u{" + std::string(digits.data(), written.ptr) + "}";
+}
+
+// A string in double quotes with quotes, backslashes and control characters escaped.
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0U;
+    switch (byte) {
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '\0':
+      out += "\\0";
+      break;
+    default:
+      if (byte < 0x20U || byte == 0x7FU) {
+        out += unicode_escape(byte);
+      } else if (byte == 0xC2U && next >= 0x80U && next <= 0x9FU) { // C1 control characters
+        out += unicode_escape(next);
+        ++i;
+      } else {
+        out += text[i];
+      }
+    }
+  }
+  return out + "\"";
+}
+
+// A core-schema integer as diagnostics show it; `magnitude` is absent beyond 64 bits.
+struct Integer {
+  bool negative = false;
+  std::optional<std::uint64_t> magnitude;
+  std::string text;
+};
+
+Integer integer_of(std::string_view literal) {
+  Integer integer;
+  int base = 10;
+  std::string_view digits = literal;
+  if (literal.starts_with("0o") || literal.starts_with("0x")) {
+    base = literal[1] == 'o' ? 8 : 16;
+    digits.remove_prefix(2);
+  } else if (digits.starts_with('-') || digits.starts_with('+')) {
+    integer.negative = digits.front() == '-';
+    digits.remove_prefix(1);
+  }
+  digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
+  std::uint64_t value = 0;
+  const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+  if (digits.empty() || parsed.ec == std::errc()) {
+    integer.magnitude = value;
+  }
+  integer.negative = integer.negative && value != 0;
+  const std::string shown = integer.magnitude ? std::to_string(value)
+                            : base == 10      ? std::string(digits)
+                                              : std::string(literal);
+  integer.text = (integer.negative ? "-" : "") + shown;
+  return integer;
+}
+
+double float_of(std::string_view literal) {
+  const bool negative = literal.starts_with('-');
+  const std::string_view unsigned_part =
+      literal.substr(literal.starts_with('-') || literal.starts_with('+') ? 1 : 0);
+  if (unsigned_part.starts_with(".n") || unsigned_part.starts_with(".N")) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  if (unsigned_part.starts_with(".i") || unsigned_part.starts_with(".I")) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    return negative ? -infinity : infinity;
+  }
+  return std::strtod(std::string(literal).c_str(), nullptr);
+}
+
+// Shortest round-trip digits, written out without an exponent and always with a
+// decimal point when finite: 1000.0, 0.0001, -1.5, inf, NaN.
+std::string float_text(double value) {
+  if (std::isnan(value)) {
+    return "NaN";
+  }
+  if (std::isinf(value)) {
+    return value < 0 ? "-inf" : "inf";
+  }
+  std::array<char, 64> buffer{};
+  const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                     std::chars_format::scientific);
+  std::string_view scientific(buffer.data(), static_cast<std::size_t>(written.ptr - buffer.data()));
+  const bool negative = scientific.starts_with('-');
+  scientific.remove_prefix(negative ? 1 : 0);
+  const std::size_t e = scientific.find('e');
+  std::string digits;
+  for (char c : scientific.substr(0, e)) {
+    if (c != '.') {
+      digits += c;
+    }
+  }
+  const long exponent = std::strtol(std::string(scientific.substr(e + 1)).c_str(), nullptr, 10);
+  std::string text;
+  if (exponent < 0) {
+    text = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  } else if (digits.size() <= static_cast<std::size_t>(exponent) + 1) {
+    text = digits + std::string(static_cast<std::size_t>(exponent) + 1 - digits.size(), '0') + ".0";
+  } else {
+    const auto whole = static_cast<std::size_t>(exponent) + 1;
+    text = digits.substr(0, whole) + "." + digits.substr(whole);
+  }
+  return (negative ? "-" : "") + text;
+}
+
+// How a diagnostic names the value it found.
+std::string found(const yaml::Node& node) {
+  if (node.kind == yaml::NodeKind::sequence) {
+    return "sequence";
+  }
+  if (node.kind == yaml::NodeKind::mapping) {
+    return "map";
+  }
+  switch (yaml::scalar_type(node)) {
+  case yaml::ScalarType::null:
+    return "unit value";
+  case yaml::ScalarType::boolean:
+    return std::string("boolean `") +
+           (node.value.front() == 'f' || node.value.front() == 'F' ? "false" : "true") + "`";
+  case yaml::ScalarType::integer:
+    return "integer `" + integer_of(node.value).text + "`";
+  case yaml::ScalarType::floating:
+    return "floating point `" + float_text(float_of(node.value)) + "`";
+  default:
+    return "string " + quoted(node.value);
+  }
+}
+
+Problem invalid_type(const yaml::Node& node, std::string_view expected, std::string path) {
+  return Problem{std::move(path),
+                 "invalid type: " + found(node) + ", expected " + std::string(expected),
+                 node.start};
+}
+
+// A key written with nothing after the colon.
+bool is_empty_plain(const yaml::Node& node) {
+  return node.kind == yaml::NodeKind::scalar && node.style == yaml::ScalarStyle::plain &&
+         node.value.empty();
+}
+
+Read<std::uint32_t> read_u32(const yaml::Node& node, const std::string& path) {
+  if (node.kind != yaml::NodeKind::scalar || yaml::scalar_type(node) != yaml::ScalarType::integer) {
+    return fail(invalid_type(node, "u32", path));
+  }
+  const Integer integer = integer_of(node.value);
+  if (integer.negative) {
+    return fail(invalid_type(node, "u32", path));
+  }
+  if (!integer.magnitude || *integer.magnitude > std::numeric_limits<std::uint32_t>::max()) {
+    return fail(
+        Problem{path, "invalid value: integer `" + integer.text + "`, expected u32", node.start});
+  }
+  return static_cast<std::uint32_t>(*integer.magnitude);
+}
+
+// Any scalar reads as its text, as the deserializer does for string fields.
+Read<std::vector<std::string>> read_strings(const yaml::Node& node, const std::string& path) {
+  if (is_empty_plain(node)) {
+    return std::vector<std::string>();
+  }
+  if (node.kind != yaml::NodeKind::sequence) {
+    return fail(invalid_type(node, "a sequence", path));
+  }
+  std::vector<std::string> strings;
+  for (std::size_t i = 0; i < node.items.size(); ++i) {
+    const yaml::Node& item = node.items[i];
+    if (item.kind != yaml::NodeKind::scalar) {
+      return fail(invalid_type(item, "a string", path + "[" + std::to_string(i) + "]"));
+    }
+    strings.push_back(item.value);
+  }
+  return strings;
+}
+
+Read<std::map<std::string, bool>> read_adapters(const yaml::Node& node, const std::string& path) {
+  if (is_empty_plain(node)) {
+    return std::map<std::string, bool>();
+  }
+  if (node.kind != yaml::NodeKind::mapping) {
+    return fail(invalid_type(node, "a map", path));
+  }
+  std::map<std::string, bool> adapters;
+  for (const auto& [name, value] : node.entries) {
+    if (name.kind != yaml::NodeKind::scalar) {
+      return fail(invalid_type(name, "a string", path));
+    }
+    if (value.kind != yaml::NodeKind::scalar ||
+        yaml::scalar_type(value) != yaml::ScalarType::boolean) {
+      return fail(invalid_type(value, "a boolean", path + "." + name.value));
+    }
+    adapters[name.value] = value.value.front() == 't' || value.value.front() == 'T';
+  }
+  return adapters;
+}
+
+template <typename T> Read<void> assign(T& field, Read<T> value) {
+  if (!value) {
+    return fail(std::move(value.error()));
+  }
+  field = std::move(*value);
+  return {};
+}
+
+Read<void> read_field(Config& config, std::size_t key, const yaml::Node& value,
+                      const std::string& path) {
+  switch (key) {
+  case key_version:
+    return assign(config.version, read_u32(value, path));
+  case key_suites:
+    return assign(config.suites, read_strings(value, path));
+  case key_standards:
+    return assign(config.standards, read_strings(value, path));
+  case key_adapters:
+    return assign(config.adapters, read_adapters(value, path));
+  default:
+    return assign(config.reinject_after_prompts, read_u32(value, path));
+  }
+}
+
+Read<Config> read_config(const yaml::Node& root) {
+  const Problem missing_version{"", "missing field `version`", root.start};
+  if (is_empty_plain(root)) {
+    return fail(missing_version);
+  }
+  if (root.kind != yaml::NodeKind::mapping) {
+    return fail(invalid_type(root, "struct Config", ""));
+  }
+  Config config;
+  std::array<bool, k_config_keys.size()> seen{};
+  for (const auto& [key, value] : root.entries) {
+    if (key.kind != yaml::NodeKind::scalar) {
+      return fail(invalid_type(key, "field identifier", ""));
+    }
+    const auto name = std::find(k_config_keys.begin(), k_config_keys.end(), key.value);
+    if (name == k_config_keys.end()) {
+      continue;
+    }
+    const auto index = static_cast<std::size_t>(name - k_config_keys.begin());
+    if (seen[index]) {
+      return fail(Problem{"", "duplicate field `" + key.value + "`", root.start});
+    }
+    seen[index] = true;
+    if (auto read = read_field(config, index, value, key.value); !read) {
+      return fail(std::move(read.error()));
+    }
+  }
+  if (!seen[key_version]) {
+    return fail(missing_version);
+  }
+  return config;
+}
+
+} // namespace
+
+Config Config::default_config() {
+  Config config;
+  config.version = 1;
+  config.suites = {std::string(k_recommended_suite)};
+  config.standards = {std::string(k_default_standards_pattern)};
+  return config;
+}
+
+Result<Config, ConfigError> parse_config(std::string_view text) {
+  auto documents = yaml::read_documents(text, false);
+  if (!documents) {
+    return fail(ConfigError{render(documents.error())});
+  }
+  if (documents->empty()) {
+    return fail(ConfigError{"EOF while parsing a value"});
+  }
+  auto config = read_config(documents->front());
+  if (!config) {
+    return fail(ConfigError{render(config.error())});
+  }
+  if (documents->size() > 1) {
+    return fail(
+        ConfigError{"deserializing from YAML containing more than one document is not supported"});
+  }
+  return std::move(*config);
+}
+
+} // namespace quillstead

@@ -1,0 +1,192 @@
+#include "selectors.hpp"
+
+// A keyword is searched as "(?i)\b{keyword}\b" with its regular-expression
+// characters escaped. The engine's own \b under Unicode rules counts only
+// letters, numbers and "_" as word characters, so the boundary is spelt out
+// with lookarounds over letters, marks, decimal digits and connector
+// punctuation; other numbers (Roman numerals, fractions) are not word characters.
+//
+// A boundary next to the keyword only has to look outwards: the keyword's own
+// end character decides which side is which (case variants of a character are
+// word characters exactly when it is one). Spelling out the two-sided \b
+// instead makes every search about forty times slower, because the engine can
+// no longer skip ahead to the keyword's first character.
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <functional>
+#include <mutex>
+#include <pcre2.h>
+#include <unordered_map>
+
+namespace quillstead {
+namespace {
+
+constexpr std::string_view k_regex_special_characters = "#$&()*+-.?[\\]^{|}~";
+constexpr std::string_view k_word_class = "[\\p{L}\\p{M}\\p{Nd}\\p{Pc}]";
+
+struct CodeDeleter {
+  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+};
+
+struct MatchDataDeleter {
+  void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
+};
+
+// One match record per thread, reused by every search on it: the engine keeps
+// its working memory there, so searches after the first allocate nothing.
+pcre2_match_data* thread_match_data() {
+  thread_local std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
+      pcre2_match_data_create(1, nullptr));
+  return data.get();
+}
+
+pcre2_code* compile_pattern(std::string_view pattern, uint32_t options) {
+  int error_code = 0;
+  PCRE2_SIZE error_offset = 0;
+  return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                       PCRE2_UTF | PCRE2_UCP | options, &error_code, &error_offset, nullptr);
+}
+
+// Whether the character that starts at `offset` of valid UTF-8 text is a word character.
+bool is_word_character_at(std::string_view text, std::size_t offset) {
+  static const std::unique_ptr<pcre2_code, CodeDeleter> word_class(
+      compile_pattern(k_word_class, 0));
+  return pcre2_match(word_class.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
+                     offset, PCRE2_ANCHORED, thread_match_data(), nullptr) >= 0;
+}
+
+std::size_t last_character_offset(std::string_view text) {
+  std::size_t offset = text.size() - 1;
+  while (offset > 0 && (static_cast<unsigned char>(text[offset]) & 0xC0u) == 0x80u) {
+    --offset;
+  }
+  return offset;
+}
+
+// The lookarounds that make up "\b" at the keyword's two ends. For the empty
+// keyword both sit at one spot, which is then some boundary of the prompt.
+std::pair<std::string, std::string> keyword_boundaries(std::string_view keyword) {
+  const std::string word(k_word_class);
+  if (keyword.empty()) {
+    return {"(?:(?<=" + word + ")(?!" + word + ")|(?<!" + word + ")(?=" + word + "))", ""};
+  }
+  const bool starts_with_word = is_word_character_at(keyword, 0);
+  const bool ends_with_word = is_word_character_at(keyword, last_character_offset(keyword));
+  return {(starts_with_word ? "(?<!" : "(?<=") + word + ")",
+          (ends_with_word ? "(?!" : "(?=") + word + ")"};
+}
+
+std::string keyword_pattern(std::string_view keyword) {
+  const auto [before, after] = keyword_boundaries(keyword);
+  std::string pattern = "(?i)";
+  pattern.reserve(pattern.size() + before.size() + after.size() + 2 * keyword.size());
+  pattern += before;
+  for (const char character : keyword) {
+    if (k_regex_special_characters.find(character) != std::string_view::npos) {
+      pattern += '\\';
+    }
+    pattern += character;
+  }
+  pattern += after;
+  return pattern;
+}
+
+// Hashing that accepts a string_view, so a cache lookup builds no string.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+
+template <typename Value>
+using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+
+// Looks a text up in a cache, compiling and storing it on a miss. Failed
+// compilations are not stored, so they are tried again next time.
+template <typename Value, typename Compile>
+std::shared_ptr<const Value> cached(std::mutex& lock, TextMap<std::shared_ptr<const Value>>& cache,
+                                    std::string_view text, Compile compile) {
+  const std::lock_guard<std::mutex> guard(lock);
+  if (const auto found = cache.find(text); found != cache.end()) {
+    return found->second;
+  }
+  std::shared_ptr<const Value> compiled = compile(text);
+  if (compiled) {
+    cache.emplace(std::string(text), compiled);
+  }
+  return compiled;
+}
+
+} // namespace
+
+struct KeywordRegex::Code {
+  explicit Code(pcre2_code* code) : compiled(code) {}
+  Code(const Code&) = delete;
+  Code& operator=(const Code&) = delete;
+  ~Code() { pcre2_code_free(compiled); }
+
+  pcre2_code* compiled;
+};
+
+KeywordRegex::KeywordRegex(std::unique_ptr<Code> code) : m_code(std::move(code)) {}
+
+KeywordRegex::~KeywordRegex() = default;
+
+std::unique_ptr<const KeywordRegex> KeywordRegex::compile(std::string_view keyword) {
+  if (!glob::is_valid_utf8(keyword)) {
+    return nullptr; // the engine would reject the pattern
+  }
+  pcre2_code* compiled = compile_pattern(keyword_pattern(keyword), PCRE2_MATCH_INVALID_UTF);
+  if (compiled == nullptr) {
+    return nullptr;
+  }
+  return std::make_unique<const KeywordRegex>(std::make_unique<Code>(compiled));
+}
+
+bool KeywordRegex::search(std::string_view text) const {
+  static constexpr char k_empty[] = "";
+  const char* subject = text.empty() ? k_empty : text.data();
+  const int result = pcre2_match(m_code->compiled, reinterpret_cast<PCRE2_SPTR>(subject),
+                                 text.size(), 0, 0, thread_match_data(), nullptr);
+  return result >= 0;
+}
+
+std::shared_ptr<const KeywordRegex> compiled_keyword_regex(std::string_view keyword) {
+  static std::mutex lock;
+  static TextMap<std::shared_ptr<const KeywordRegex>> cache;
+  return cached<KeywordRegex>(lock, cache, keyword, [](std::string_view text) {
+    return std::shared_ptr<const KeywordRegex>(KeywordRegex::compile(text));
+  });
+}
+
+std::shared_ptr<const glob::Pattern> compiled_glob(std::string_view pattern) {
+  static std::mutex lock;
+  static TextMap<std::shared_ptr<const glob::Pattern>> cache;
+  return cached<glob::Pattern>(lock, cache, pattern, [](std::string_view text) {
+    auto compiled = glob::Pattern::compile(text);
+    return compiled ? std::make_shared<const glob::Pattern>(std::move(*compiled)) : nullptr;
+  });
+}
+
+bool keyword_matches(std::string_view prompt, const std::vector<std::string>& keywords) {
+  for (const std::string& keyword : keywords) {
+    const auto regex = compiled_keyword_regex(keyword);
+    if (regex && regex->search(prompt)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool path_matches(std::string_view path, const std::vector<std::string>& patterns) {
+  for (const std::string& pattern : patterns) {
+    const auto glob = compiled_glob(pattern);
+    if (glob && glob->matches(path)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+} // namespace quillstead

@@ -1,0 +1,89 @@
+#include "skill.hpp"
+
+#include <array>
+#include <utility>
+
+namespace quillstead {
+namespace {
+
+enum SkillKey : std::size_t { key_name, key_description, key_keywords, key_paths };
+constexpr std::array<std::string_view, 4> k_skill_keys = {"name", "description", "keywords",
+                                                          "paths"};
+
+template <typename T>
+Result<void, FrontMatterError> assign(T& field, Result<T, FrontMatterError> value) {
+  if (!value) {
+    return fail(std::move(value.error()));
+  }
+  field = std::move(*value);
+  return {};
+}
+
+Result<void, FrontMatterError> read_skill_field(skill::Frontmatter& record, std::size_t key,
+                                                const yaml::Node& value) {
+  switch (key) {
+  case key_name:
+    return assign(record.name, front_matter::read_string(value));
+  case key_description:
+    return assign(record.description, front_matter::read_string(value));
+  case key_keywords:
+    return assign(record.keywords, front_matter::read_string_list(value));
+  default:
+    return assign(record.paths, front_matter::read_string_list(value));
+  }
+}
+
+} // namespace
+
+namespace skill {
+
+Result<Frontmatter, FrontMatterError> read_frontmatter(const yaml::Node& value) {
+  if (value.kind != yaml::NodeKind::mapping) {
+    return fail(front_matter::type_error("hash map"));
+  }
+  Frontmatter record;
+  bool has_name = false;
+  bool has_description = false;
+  for (const auto& [key, field] : front_matter::named_values(value, k_skill_keys)) {
+    if (auto read = read_skill_field(record, key, *field); !read) {
+      return fail(std::move(read.error()));
+    }
+    has_name = has_name || key == key_name;
+    has_description = has_description || key == key_description;
+  }
+  if (!has_name) {
+    return fail(front_matter::missing_field("name"));
+  }
+  if (!has_description) {
+    return fail(front_matter::missing_field("description"));
+  }
+  return record;
+}
+
+} // namespace skill
+
+Result<Skill, SkillError> parse_skill(std::string_view text, std::string_view id,
+                                      std::filesystem::path path) {
+  auto split = split_front_matter(text);
+  if (!split) {
+    return fail(SkillError{split.error().display()});
+  }
+  if (!split->front_matter) {
+    return fail(SkillError{std::string(k_no_front_matter_message)});
+  }
+  auto front = skill::read_frontmatter(*split->front_matter);
+  if (!front) {
+    return fail(SkillError{front.error().display()});
+  }
+  Skill result;
+  result.id = std::string(id);
+  result.name = std::move(front->name);
+  result.description = std::move(front->description);
+  result.keywords = std::move(front->keywords);
+  result.paths = std::move(front->paths);
+  result.body = std::string(trim_white_space(split->body));
+  result.path = std::move(path);
+  return result;
+}
+
+} // namespace quillstead

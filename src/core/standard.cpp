@@ -1,0 +1,322 @@
+#include "standard.hpp"
+
+// The front-matter split works line by line on purpose rather than with a YAML
+// stream reader: only a first line that is exactly the delimiter (trailing white
+// space allowed) opens a block, only one block is ever read, and every later
+// delimiter line is ordinary body text, such as a Markdown horizontal rule.
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace quillstead {
+namespace {
+
+constexpr std::string_view k_delimiter = "---";
+
+// The UTF-8 forms of the characters Unicode calls white space, beside ASCII's.
+constexpr std::array<std::string_view, 19> k_wide_spaces = {
+    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
+    "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
+    "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
+    "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+
+bool is_ascii_space(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The length of the white-space character that `text` starts with (or ends with), or 0.
+std::size_t space_length(std::string_view text, bool at_end) {
+  if (text.empty()) {
+    return 0;
+  }
+  if (is_ascii_space(at_end ? text.back() : text.front())) {
+    return 1;
+  }
+  for (std::string_view space : k_wide_spaces) {
+    if (at_end ? text.ends_with(space) : text.starts_with(space)) {
+      return space.size();
+    }
+  }
+  return 0;
+}
+
+std::string_view trim_white_space_start(std::string_view text) {
+  while (std::size_t length = space_length(text, false)) {
+    text.remove_prefix(length);
+  }
+  return text;
+}
+
+// Takes the next line off `rest`; a carriage return before the line feed goes with it.
+std::string_view take_line(std::string_view& rest) {
+  const std::size_t newline = rest.find('\n');
+  if (newline == std::string_view::npos) {
+    return std::exchange(rest, std::string_view());
+  }
+  std::string_view line = rest.substr(0, newline);
+  rest.remove_prefix(newline + 1);
+  if (line.ends_with('\r')) {
+    line.remove_suffix(1);
+  }
+  return line;
+}
+
+bool is_delimiter(std::string_view line) {
+  return trim_white_space_end(line) == k_delimiter;
+}
+
+FrontMatterError deserialize_error(std::string detail) {
+  return FrontMatterError{FrontMatterError::Kind::deserialize_error, std::move(detail)};
+}
+
+// The value of a closed block's text; nothing for an empty or null one.
+Result<std::optional<yaml::Node>, FrontMatterError> read_block(std::string_view text) {
+  if (text.empty()) {
+    return std::optional<yaml::Node>();
+  }
+  auto documents = yaml::read_documents(text, true);
+  if (!documents) {
+    const yaml::SyntaxError& error = documents.error();
+    return fail(deserialize_error(error.problem + " at byte " + std::to_string(error.mark.offset) +
+                                  " line " + std::to_string(error.mark.line) + " column " +
+                                  std::to_string(error.mark.column)));
+  }
+  if (documents->empty()) {
+    return std::optional<yaml::Node>();
+  }
+  yaml::Node& value = documents->front();
+  if (value.kind == yaml::NodeKind::scalar && yaml::scalar_type(value) == yaml::ScalarType::null) {
+    return std::optional<yaml::Node>();
+  }
+  return std::optional<yaml::Node>(std::move(value));
+}
+
+enum StandardKey : std::size_t {
+  key_id,
+  key_title,
+  key_keywords,
+  key_paths,
+  key_must_read,
+  key_supersedes,
+  key_relates_to
+};
+constexpr std::array<std::string_view, 7> k_standard_keys = {
+    "id", "title", "keywords", "paths", "must-read", "supersedes", "relates-to"};
+
+template <typename T>
+Result<void, FrontMatterError> assign(T& field, Result<T, FrontMatterError> value) {
+  if (!value) {
+    return fail(std::move(value.error()));
+  }
+  field = std::move(*value);
+  return {};
+}
+
+Result<void, FrontMatterError> read_standard_field(standard::Frontmatter& record, std::size_t key,
+                                                   const yaml::Node& value) {
+  switch (key) {
+  case key_id:
+    return assign(record.id, front_matter::read_string(value));
+  case key_title:
+    return assign(record.title, front_matter::read_string(value));
+  case key_keywords:
+    return assign(record.keywords, front_matter::read_string_list(value));
+  case key_paths:
+    return assign(record.paths, front_matter::read_string_list(value));
+  case key_must_read:
+    return assign(record.must_read, front_matter::read_boolean(value));
+  case key_supersedes:
+    return assign(record.supersedes, front_matter::read_string_list(value));
+  default:
+    return assign(record.relates_to, front_matter::read_string_list(value));
+  }
+}
+
+} // namespace
+
+std::string FrontMatterError::display() const {
+  return (kind == Kind::type_error ? "Type error, expected: " : "Deserialize error: ") + detail;
+}
+
+std::string_view trim_white_space_end(std::string_view text) {
+  while (std::size_t length = space_length(text, true)) {
+    text.remove_suffix(length);
+  }
+  return text;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  return trim_white_space_end(trim_white_space_start(text));
+}
+
+Result<FrontMatterSplit, FrontMatterError> split_front_matter(std::string_view text) {
+  FrontMatterSplit split;
+  if (text.size() <= k_delimiter.size()) {
+    return split;
+  }
+  std::string_view rest = text;
+  bool in_block = false;
+  const std::size_t first_newline = text.find('\n');
+  if (first_newline != std::string_view::npos && is_delimiter(text.substr(0, first_newline))) {
+    in_block = true;
+    rest.remove_prefix(first_newline + 1);
+  }
+  std::string collected;
+  while (!rest.empty()) {
+    const std::string_view line = take_line(rest);
+    if (in_block && is_delimiter(line)) {
+      auto value = read_block(trim_white_space(collected));
+      if (!value) {
+        return fail(std::move(value.error()));
+      }
+      split.front_matter = std::move(*value);
+      collected.clear();
+      in_block = false;
+      continue;
+    }
+    collected += '\n';
+    collected += line;
+  }
+  split.body = collected.substr(std::min(collected.find_first_not_of('\n'), collected.size()));
+  return split;
+}
+
+std::optional<std::string> extract_section(std::string_view body, std::string_view heading) {
+  const std::string marker = "## " + std::string(heading);
+  const std::size_t found = body.find(marker);
+  if (found == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::size_t start = found + marker.size();
+  const std::size_t end = body.find("\n## ", start);
+  const std::string_view section = trim_white_space(body.substr(start, end - start));
+  if (section.empty()) {
+    return std::nullopt;
+  }
+  return std::string(section);
+}
+
+namespace front_matter {
+
+std::vector<std::pair<std::size_t, const yaml::Node*>>
+named_values(const yaml::Node& mapping, std::span<const std::string_view> names) {
+  std::vector<std::pair<std::size_t, const yaml::Node*>> found;
+  for (const auto& [key, value] : mapping.entries) {
+    const auto name = std::find(names.begin(), names.end(), key.value);
+    if (key.kind != yaml::NodeKind::scalar || name == names.end()) {
+      continue;
+    }
+    const auto index = static_cast<std::size_t>(name - names.begin());
+    const auto seen = std::find_if(found.begin(), found.end(),
+                                   [&](const auto& entry) { return entry.first == index; });
+    if (seen != found.end()) {
+      seen->second = &value;
+    } else {
+      found.emplace_back(index, &value);
+    }
+  }
+  return found;
+}
+
+Result<std::string, FrontMatterError> read_string(const yaml::Node& value) {
+  if (value.kind != yaml::NodeKind::scalar ||
+      yaml::scalar_type(value) != yaml::ScalarType::string) {
+    return fail(type_error("string"));
+  }
+  return value.value;
+}
+
+Result<std::vector<std::string>, FrontMatterError> read_string_list(const yaml::Node& value) {
+  if (value.kind != yaml::NodeKind::sequence) {
+    return fail(type_error("array"));
+  }
+  std::vector<std::string> list;
+  list.reserve(value.items.size());
+  for (const yaml::Node& item : value.items) {
+    auto text = read_string(item);
+    if (!text) {
+      return fail(std::move(text.error()));
+    }
+    list.push_back(std::move(*text));
+  }
+  return list;
+}
+
+Result<bool, FrontMatterError> read_boolean(const yaml::Node& value) {
+  if (value.kind != yaml::NodeKind::scalar ||
+      yaml::scalar_type(value) != yaml::ScalarType::boolean) {
+    return fail(type_error("boolean"));
+  }
+  return value.value.front() == 't' || value.value.front() == 'T';
+}
+
+FrontMatterError type_error(std::string_view expected) {
+  return FrontMatterError{FrontMatterError::Kind::type_error, std::string(expected)};
+}
+
+FrontMatterError missing_field(std::string_view name) {
+  return deserialize_error("missing field `" + std::string(name) + "`");
+}
+
+} // namespace front_matter
+
+namespace standard {
+
+Result<Frontmatter, FrontMatterError> read_frontmatter(const yaml::Node& value) {
+  if (value.kind != yaml::NodeKind::mapping) {
+    return fail(front_matter::type_error("hash map"));
+  }
+  Frontmatter record;
+  bool has_id = false;
+  bool has_title = false;
+  for (const auto& [key, field] : front_matter::named_values(value, k_standard_keys)) {
+    if (auto read = read_standard_field(record, key, *field); !read) {
+      return fail(std::move(read.error()));
+    }
+    has_id = has_id || key == key_id;
+    has_title = has_title || key == key_title;
+  }
+  if (!has_id) {
+    return fail(front_matter::missing_field("id"));
+  }
+  if (!has_title) {
+    return fail(front_matter::missing_field("title"));
+  }
+  return record;
+}
+
+} // namespace standard
+
+Result<Standard, StandardError> parse_standard(std::string_view text, std::filesystem::path path) {
+  auto split = split_front_matter(text);
+  if (!split) {
+    return fail(StandardError{split.error().display()});
+  }
+  if (!split->front_matter) {
+    return fail(StandardError{std::string(k_no_front_matter_message)});
+  }
+  auto front = standard::read_frontmatter(*split->front_matter);
+  if (!front) {
+    return fail(StandardError{front.error().display()});
+  }
+  auto rule = extract_section(split->body, "Rule");
+  if (!rule) {
+    return fail(StandardError{"standard requires a Rule section"});
+  }
+  Standard result;
+  result.id = std::move(front->id);
+  result.title = std::move(front->title);
+  result.keywords = std::move(front->keywords);
+  result.paths = std::move(front->paths);
+  result.must_read = front->must_read;
+  result.supersedes = std::move(front->supersedes);
+  result.relates_to = std::move(front->relates_to);
+  result.rule = std::move(*rule);
+  result.why = extract_section(split->body, "Why");
+  result.how_to_apply = extract_section(split->body, "How to apply");
+  result.path = std::move(path);
+  return result;
+}
+
+} // namespace quillstead

@@ -1,0 +1,34 @@
+#pragma once
+
+// Bringing a repository set up by an earlier version in line with this one:
+// outdated suite pins and the installation of every enabled adapter.
+
+#include "util/result.hpp"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quillstead {
+
+// The current pin for each outdated configured pin, and the adapters installed again.
+struct UpdateReport {
+  std::vector<std::string> suites_updated;    // configured order, duplicates kept
+  std::vector<std::string> adapters_resynced; // ascending byte order
+};
+
+// Displayed as its message alone: the configuration loader's or the installation's.
+struct UpdateError {
+  std::string message;
+};
+
+// For each pin that names a built-in suite at another version, that suite's
+// current pin, in the order of `pins`.
+std::vector<std::string> updated_suites(const std::vector<std::string>& pins);
+
+// Without quillstead.yaml, an empty report and nothing touched. Otherwise replaces
+// outdated pins in quillstead.yaml (dropping those that would repeat the current
+// pin), then runs the adapter installation for every enabled adapter.
+Result<UpdateReport, UpdateError> update_repository(const std::filesystem::path& root);
+
+} // namespace quillstead

@@ -1,0 +1,404 @@
+#include "glob.hpp"
+
+// Compiling turns the pattern into a flat list of tokens. Matching runs that
+// list as a nondeterministic automaton over the text, one character at a time,
+// keeping the set of tokens that could come next. The cost is bounded by the
+// text length times the number of tokens, whatever the pattern; a backtracking
+// matcher would take exponential time on patterns such as "*a*a*a*a*b".
+//
+// The automaton has one state per token (the token still to be matched) plus an
+// accepting state at the end. A "**" token may be left only at its start or right
+// after it consumed a "/", so it gets a second state for "inside, after a
+// character other than /" from which it cannot be left.
+
+#include <algorithm>
+#include <optional>
+
+namespace quillstead::glob {
+namespace {
+
+constexpr std::string_view k_wildcard_run_error =
+    "wildcards are either regular `*` or recursive `**`";
+constexpr std::string_view k_recursive_error =
+    "recursive wildcards must form a single path component";
+constexpr std::string_view k_range_error = "invalid range pattern";
+constexpr char32_t k_replacement_character = 0xFFFD;
+
+struct Decoded {
+  char32_t character;
+  bool valid;
+};
+
+// Reads one character at `offset` and moves past it. An ill-formed sequence
+// yields U+FFFD and is skipped as its longest prefix that could have started a
+// valid sequence (at least one byte), as the Unicode standard recommends.
+Decoded decode_next(std::string_view bytes, std::size_t& offset) {
+  const auto lead = static_cast<unsigned char>(bytes[offset++]);
+  if (lead < 0x80) {
+    return {lead, true};
+  }
+  int continuation_count = 0;
+  char32_t character = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    continuation_count = 1;
+    character = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    continuation_count = 2;
+    character = lead & 0x0Fu;
+    low = lead == 0xE0 ? 0xA0 : 0x80;
+    high = lead == 0xED ? 0x9F : 0xBF;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    continuation_count = 3;
+    character = lead & 0x07u;
+    low = lead == 0xF0 ? 0x90 : 0x80;
+    high = lead == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    return {k_replacement_character, false};
+  }
+  for (int index = 0; index < continuation_count; ++index) {
+    if (offset >= bytes.size()) {
+      return {k_replacement_character, false};
+    }
+    const auto next = static_cast<unsigned char>(bytes[offset]);
+    if (next < low || next > high) {
+      return {k_replacement_character, false};
+    }
+    character = (character << 6) | (next & 0x3Fu);
+    ++offset;
+    low = 0x80;
+    high = 0xBF;
+  }
+  return {character, true};
+}
+
+std::vector<char32_t> decode_all(std::string_view bytes) {
+  std::vector<char32_t> characters;
+  characters.reserve(bytes.size());
+  std::size_t offset = 0;
+  while (offset < bytes.size()) {
+    characters.push_back(decode_next(bytes, offset).character);
+  }
+  return characters;
+}
+
+void append_utf8(std::string& out, char32_t character) {
+  if (character < 0x80) {
+    out.push_back(static_cast<char>(character));
+  } else if (character < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (character >> 6)));
+    out.push_back(static_cast<char>(0x80 | (character & 0x3F)));
+  } else if (character < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (character >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (character & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (character >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((character >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (character & 0x3F)));
+  }
+}
+
+// Per-thread buffers of the automaton, reused so that a match allocates nothing
+// once they have grown to the largest pattern seen.
+struct MatchScratch {
+  std::vector<std::uint32_t> marks; // generation in which each state was last added
+  std::vector<std::uint32_t> current;
+  std::vector<std::uint32_t> next;
+  std::uint32_t generation = 0;
+};
+
+thread_local MatchScratch t_scratch;
+
+} // namespace
+
+class Pattern::Compiler {
+public:
+  Compiler(Pattern& pattern, std::vector<char32_t> characters)
+      : m_pattern(pattern), m_chars(std::move(characters)) {}
+
+  std::optional<PatternError> run() {
+    while (m_index < m_chars.size()) {
+      std::optional<PatternError> error;
+      switch (m_chars[m_index]) {
+      case U'?':
+        push(TokenKind::any_character);
+        ++m_index;
+        break;
+      case U'*':
+        error = read_stars();
+        break;
+      case U'[':
+        error = read_set();
+        break;
+      default:
+        m_pattern.m_tokens.push_back(Token{TokenKind::character, m_chars[m_index], 0, 0});
+        ++m_index;
+        break;
+      }
+      if (error) {
+        return error;
+      }
+    }
+    return std::nullopt;
+  }
+
+private:
+  void push(TokenKind kind) {
+    m_pattern.m_tokens.push_back(Token{kind, 0, 0, 0});
+    m_pattern.m_literal = false;
+  }
+
+  std::optional<PatternError> read_stars() {
+    const std::size_t start = m_index;
+    while (m_index < m_chars.size() && m_chars[m_index] == U'*') {
+      ++m_index;
+    }
+    const std::size_t count = m_index - start;
+    if (count > 2) {
+      return PatternError{start + 2, std::string(k_wildcard_run_error)};
+    }
+    if (count == 1) {
+      push(TokenKind::any_sequence);
+      return std::nullopt;
+    }
+    if (start > 0 && m_chars[start - 1] != U'/') {
+      return PatternError{start - 1, std::string(k_recursive_error)};
+    }
+    if (m_index < m_chars.size()) {
+      if (m_chars[m_index] != U'/') {
+        return PatternError{m_index, std::string(k_recursive_error)};
+      }
+      ++m_index; // the "/" belongs to the "**/" token
+    }
+    // Several "**/" in a row mean the same as one.
+    const auto& tokens = m_pattern.m_tokens;
+    if (!(tokens.size() > 1 && tokens.back().kind == TokenKind::any_recursive)) {
+      push(TokenKind::any_recursive);
+    }
+    return std::nullopt;
+  }
+
+  // The first character after "[" or "[!" is always a member, so "[]]" is a set
+  // holding "]".
+  std::optional<PatternError> read_set() {
+    const std::size_t start = m_index;
+    const std::size_t length = m_chars.size();
+    if (start + 4 <= length && m_chars[start + 1] == U'!') {
+      return close_set(start + 2, TokenKind::any_except);
+    }
+    if (start + 3 <= length && m_chars[start + 1] != U'!') {
+      return close_set(start + 1, TokenKind::any_within);
+    }
+    return PatternError{start, std::string(k_range_error)};
+  }
+
+  std::optional<PatternError> close_set(std::size_t members_start, TokenKind kind) {
+    const auto first = m_chars.begin() + static_cast<std::ptrdiff_t>(members_start);
+    const auto close = std::find(first + 1, m_chars.end(), U']');
+    if (close == m_chars.end()) {
+      return PatternError{m_index, std::string(k_range_error)};
+    }
+    const auto members_end = static_cast<std::size_t>(close - m_chars.begin());
+    Token token{kind, 0, static_cast<std::uint32_t>(m_pattern.m_members.size()), 0};
+    std::size_t index = members_start;
+    while (index < members_end) {
+      if (index + 3 <= members_end && m_chars[index + 1] == U'-') {
+        m_pattern.m_members.push_back(Member{m_chars[index], m_chars[index + 2]});
+        index += 3;
+      } else {
+        m_pattern.m_members.push_back(Member{m_chars[index], m_chars[index]});
+        index += 1;
+      }
+    }
+    token.members_end = static_cast<std::uint32_t>(m_pattern.m_members.size());
+    m_pattern.m_tokens.push_back(token);
+    m_pattern.m_literal = false;
+    m_index = members_end + 1;
+    return std::nullopt;
+  }
+
+  Pattern& m_pattern;
+  std::vector<char32_t> m_chars;
+  std::size_t m_index = 0;
+};
+
+class Pattern::Matcher {
+public:
+  Matcher(const Pattern& pattern, MatchScratch& scratch)
+      : m_pattern(pattern), m_scratch(scratch),
+        m_accepting(static_cast<std::uint32_t>(pattern.m_tokens.size())) {
+    const std::size_t state_count = 2 * (pattern.m_tokens.size() + 1);
+    if (m_scratch.marks.size() < state_count) {
+      m_scratch.marks.resize(state_count, 0);
+    }
+  }
+
+  bool run(std::string_view text) {
+    begin_generation();
+    m_scratch.current.clear();
+    add(0, m_scratch.current);
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+      if (m_scratch.current.empty()) {
+        return false;
+      }
+      const char32_t character = decode_next(text, offset).character;
+      begin_generation();
+      m_scratch.next.clear();
+      for (const std::uint32_t state : m_scratch.current) {
+        step(state, character);
+      }
+      std::swap(m_scratch.current, m_scratch.next);
+    }
+    return m_scratch.marks[m_accepting] == m_scratch.generation;
+  }
+
+private:
+  void begin_generation() {
+    if (++m_scratch.generation == 0) {
+      std::fill(m_scratch.marks.begin(), m_scratch.marks.end(), 0);
+      m_scratch.generation = 1;
+    }
+  }
+
+  bool is_sequence(std::uint32_t state) const {
+    if (state >= m_accepting) {
+      return false;
+    }
+    const TokenKind kind = m_pattern.m_tokens[state].kind;
+    return kind == TokenKind::any_sequence || kind == TokenKind::any_recursive;
+  }
+
+  // Adds a state and every state reachable from it without reading a character
+  // (a sequence token may match the empty text).
+  void add(std::uint32_t state, std::vector<std::uint32_t>& states) {
+    for (;;) {
+      if (m_scratch.marks[state] == m_scratch.generation) {
+        return;
+      }
+      m_scratch.marks[state] = m_scratch.generation;
+      states.push_back(state);
+      if (!is_sequence(state)) {
+        return;
+      }
+      ++state;
+    }
+  }
+
+  std::uint32_t inside_state(std::uint32_t token_index) const {
+    return m_accepting + 1 + token_index;
+  }
+
+  void step(std::uint32_t state, char32_t character) {
+    auto& next = m_scratch.next;
+    if (state == m_accepting) {
+      return;
+    }
+    if (state > m_accepting) {
+      add(character == U'/' ? state - m_accepting - 1 : state, next);
+      return;
+    }
+    const Token& token = m_pattern.m_tokens[state];
+    switch (token.kind) {
+    case TokenKind::any_sequence:
+      add(state, next);
+      return;
+    case TokenKind::any_recursive:
+      if (state + 1 == m_accepting || character == U'/') {
+        add(state, next);
+      } else {
+        add(inside_state(state), next);
+      }
+      return;
+    default:
+      if (m_pattern.accepts(token, character)) {
+        add(state + 1, next);
+      }
+      return;
+    }
+  }
+
+  const Pattern& m_pattern;
+  MatchScratch& m_scratch;
+  std::uint32_t m_accepting;
+};
+
+Result<Pattern, PatternError> Pattern::compile(std::string_view text) {
+  Pattern pattern;
+  pattern.m_text = std::string(text);
+  Compiler compiler(pattern, decode_all(text));
+  if (auto error = compiler.run()) {
+    return fail(std::move(*error));
+  }
+  return pattern;
+}
+
+bool Pattern::matches(std::string_view text) const {
+  Matcher matcher(*this, t_scratch);
+  return matcher.run(text);
+}
+
+bool Pattern::is_recursive_component() const {
+  return m_tokens.size() == 1 && m_tokens.front().kind == TokenKind::any_recursive;
+}
+
+bool Pattern::accepts(const Token& token, char32_t character) const {
+  switch (token.kind) {
+  case TokenKind::character:
+    return character == token.character;
+  case TokenKind::any_character:
+    return true;
+  case TokenKind::any_within:
+  case TokenKind::any_except: {
+    bool inside = false;
+    for (std::uint32_t index = token.members_begin; index < token.members_end; ++index) {
+      const Member& member = m_members[index];
+      if (member.first <= character && character <= member.last) {
+        inside = true;
+        break;
+      }
+    }
+    return inside == (token.kind == TokenKind::any_within);
+  }
+  default:
+    return false;
+  }
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t offset = 0;
+  while (offset < bytes.size()) {
+    if (!decode_next(bytes, offset).valid) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::size_t count_characters(std::string_view bytes) {
+  std::size_t count = 0;
+  std::size_t offset = 0;
+  while (offset < bytes.size()) {
+    decode_next(bytes, offset);
+    ++count;
+  }
+  return count;
+}
+
+std::string to_valid_utf8(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) {
+    return std::string(bytes);
+  }
+  std::string out;
+  out.reserve(bytes.size() + 8);
+  std::size_t offset = 0;
+  while (offset < bytes.size()) {
+    append_utf8(out, decode_next(bytes, offset).character);
+  }
+  return out;
+}
+
+} // namespace quillstead::glob

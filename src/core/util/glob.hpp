@@ -1,0 +1,85 @@
+#pragma once
+
+// Shell-style glob patterns over text: "?", "*", a recursive "**" that must form
+// a whole path component, and character sets "[...]" and "[!...]". Matching is
+// case-sensitive and treats "/" like any other character, except that "**"
+// stops only after one. Knows nothing of quillstead.
+
+#include "result.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillstead::glob {
+
+// Why a pattern does not compile. `position` counts characters (code points)
+// from the start of the pattern, zero-based.
+struct PatternError {
+  std::size_t position = 0;
+  std::string message;
+};
+
+// A compiled glob pattern. Immutable once compiled, so it may be shared freely.
+class Pattern {
+public:
+  // Compiles a pattern, or fails with the position and reason of the first
+  // syntax error.
+  static Result<Pattern, PatternError> compile(std::string_view text);
+
+  // True when the whole text, from its first to its last character, matches.
+  // Bytes that are not valid UTF-8 take part as U+FFFD.
+  bool matches(std::string_view text) const;
+
+  // True when the pattern has no wildcard at all, so it names one text exactly.
+  bool is_literal() const { return m_literal; }
+
+  // The pattern as written; for a literal pattern also the only text it matches.
+  const std::string& text() const { return m_text; }
+
+  // True for the pattern "**" (a recursive wildcard that is the whole pattern).
+  bool is_recursive_component() const;
+
+private:
+  enum class TokenKind : std::uint8_t {
+    character,
+    any_character,
+    any_sequence,
+    any_recursive,
+    any_within,
+    any_except
+  };
+  struct Token {
+    TokenKind kind = TokenKind::character;
+    char32_t character = 0;
+    std::uint32_t members_begin = 0; // range of m_members for the two set kinds
+    std::uint32_t members_end = 0;
+  };
+  struct Member {
+    char32_t first = 0; // a single character has first == last
+    char32_t last = 0;
+  };
+  class Compiler;
+  class Matcher;
+
+  bool accepts(const Token& token, char32_t character) const;
+
+  std::string m_text;
+  std::vector<Token> m_tokens;
+  std::vector<Member> m_members;
+  bool m_literal = true;
+};
+
+// True when the bytes are well-formed UTF-8.
+bool is_valid_utf8(std::string_view bytes);
+
+// The number of characters in the text when each ill-formed UTF-8 sequence is
+// read as one U+FFFD.
+std::size_t count_characters(std::string_view bytes);
+
+// The text with each ill-formed UTF-8 sequence replaced by U+FFFD.
+std::string to_valid_utf8(std::string_view bytes);
+
+} // namespace quillstead::glob

@@ -1,0 +1,184 @@
+#include "adapters/claude_code_hook.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quillstead::adapters {
+namespace {
+
+const std::string k_skills_heading =
+    "Skill(s) that may help with this \xE2\x80\x94 consider invoking them:\n";
+
+Standard make_standard(std::string id, std::vector<std::string> keywords, bool must_read,
+                       std::vector<std::string> supersedes = {}) {
+  Standard standard;
+  standard.id = std::move(id);
+  standard.title = "Title";
+  standard.keywords = std::move(keywords);
+  standard.must_read = must_read;
+  standard.supersedes = std::move(supersedes);
+  standard.rule = "Rule of " + standard.id + ".";
+  standard.path = "docs/quillstead/" + standard.id + ".md";
+  return standard;
+}
+
+StandardGraph make_graph(std::vector<Standard> standards) {
+  auto graph = build_graph(std::move(standards));
+  if (!graph) {
+    ADD_FAILURE() << graph.error().message;
+    return std::move(*build_graph({}));
+  }
+  return std::move(*graph);
+}
+
+// Node order: a must-read, a superseded must-read, two keyword standards.
+StandardGraph repository_graph() {
+  auto db = make_standard("db", {"database"}, false, {"old-always"});
+  db.rule = "Use migrations.\nNever edit by hand.";
+  return make_graph({make_standard("always", {}, true), make_standard("old-always", {}, true),
+                     std::move(db), make_standard("cache", {"cache"}, false)});
+}
+
+Skill make_skill(std::string id, std::string name, std::string description,
+                 std::vector<std::string> keywords) {
+  Skill skill;
+  skill.id = std::move(id);
+  skill.name = std::move(name);
+  skill.description = std::move(description);
+  skill.keywords = std::move(keywords);
+  skill.body = "Steps.";
+  return skill;
+}
+
+std::vector<Skill> repository_skills() {
+  return {
+      make_skill("commits", "Atomic commits", "Commit small.", {"commit"}),
+      make_skill("debugging", "Debug it", "Find the cause \xE2\x80\x94 then fix.", {"database"})};
+}
+
+std::string context_of(const std::optional<std::string>& answer) {
+  if (!answer) {
+    ADD_FAILURE() << "no answer";
+    return {};
+  }
+  const auto parsed = nlohmann::json::parse(*answer, nullptr, false);
+  return parsed.at("hookSpecificOutput").at("additionalContext").get<std::string>();
+}
+
+class HookResponse : public ::testing::Test {
+protected:
+  std::optional<std::string> prompt(std::optional<std::string> text, std::uint32_t reinject_after) {
+    return claude_code_hook_response(m_graph, m_skills, AdapterHookEvent::user_prompt_submit, text,
+                                     reinject_after, m_state);
+  }
+
+  StandardGraph m_graph = repository_graph();
+  std::vector<Skill> m_skills = repository_skills();
+  SessionState m_state;
+};
+
+// ---- formatting ----
+
+TEST(FormatContext, writes_each_block_only_when_it_has_lines) {
+  const std::vector<ResolvedStandard> standards = {{"a", "p", "Rule A.", {}},
+                                                   {"b", "p", "Line 1.\nLine 2.", {}}};
+  const std::vector<ResolvedSkill> skills = {{"s-id", "s-name", "Does s."}, {"t", "t", "Does t."}};
+  EXPECT_EQ(format_context(standards, {}),
+            "Relevant project standard(s):\n- a: Rule A.\n- b: Line 1.\nLine 2.");
+  EXPECT_EQ(format_context({}, skills), k_skills_heading + "- s-name: Does s.\n- t: Does t.");
+  EXPECT_EQ(format_context({standards[0]}, {skills[0]}),
+            "Relevant project standard(s):\n- a: Rule A.\n\n" + k_skills_heading +
+                "- s-name: Does s.");
+  EXPECT_EQ(format_context({}, {}), "");
+}
+
+TEST(HookOutputJson, is_one_compact_line_with_utf8_raw_and_controls_escaped) {
+  const auto text = hook_output_json(
+      HookOutput{{"UserPromptSubmit", "a\nb \"q\" \\ \t\x1f \xE2\x80\x94 \xC3\xA9 / \x7f"}});
+  EXPECT_EQ(
+      text,
+      "{\"hookSpecificOutput\":{\"hookEventName\":\"UserPromptSubmit\","
+      "\"additionalContext\":\"a\\nb \\\"q\\\" \\\\ \\t\\u001f \xE2\x80\x94 \xC3\xA9 / \x7f\"}}");
+}
+
+TEST(HookOutputJson, gives_nothing_for_text_that_is_not_utf8) {
+  EXPECT_EQ(hook_output_json(HookOutput{{"SessionStart", "caf\xC3"}}), std::nullopt);
+}
+
+// ---- session start ----
+
+TEST_F(HookResponse, session_start_names_the_live_must_read_standards_and_keeps_the_state) {
+  m_state = SessionState{4, {{"always", 4}}};
+  const auto answer = claude_code_hook_response(m_graph, m_skills, AdapterHookEvent::session_start,
+                                                "database commit", 3, m_state);
+  EXPECT_EQ(answer, "{\"hookSpecificOutput\":{\"hookEventName\":\"SessionStart\","
+                    "\"additionalContext\":\"Relevant project standard(s):\\n- always: Rule of "
+                    "always.\"}}");
+  EXPECT_EQ(m_state, (SessionState{4, {{"always", 4}}}));
+}
+
+TEST_F(HookResponse, session_start_without_live_must_read_standards_says_nothing) {
+  const StandardGraph graph =
+      make_graph({make_standard("old", {}, true), make_standard("new", {"x"}, false, {"old"})});
+  EXPECT_EQ(claude_code_hook_response(graph, m_skills, AdapterHookEvent::session_start, "x commit",
+                                      0, m_state),
+            std::nullopt);
+  EXPECT_EQ(m_state, SessionState{});
+}
+
+// ---- prompts ----
+
+TEST_F(HookResponse, missing_prompt_says_nothing_but_counts) {
+  EXPECT_EQ(prompt(std::nullopt, 0), std::nullopt);
+  EXPECT_EQ(m_state, (SessionState{1, {}}));
+}
+
+TEST_F(HookResponse, matching_prompt_names_keyword_standards_then_skills) {
+  const auto answer = prompt("Database migration, then commit", 0);
+  EXPECT_EQ(
+      context_of(answer),
+      "Relevant project standard(s):\n- db: Use migrations.\nNever edit by hand.\n\n" +
+          k_skills_heading +
+          "- Atomic commits: Commit small.\n- Debug it: Find the cause \xE2\x80\x94 then fix.");
+  EXPECT_NE(answer->find("\"hookEventName\":\"UserPromptSubmit\""), std::string::npos);
+  EXPECT_EQ(answer->find('\n'), std::string::npos);
+  EXPECT_EQ(m_state, (SessionState{1, {{"db", 1}, {"skill:commits", 1}, {"skill:debugging", 1}}}));
+}
+
+TEST_F(HookResponse, reinject_zero_repeats_every_match_and_keeps_recording) {
+  const auto first = prompt("cache", 0);
+  EXPECT_EQ(prompt("cache", 0), first);
+  EXPECT_EQ(context_of(first), "Relevant project standard(s):\n- cache: Rule of cache.");
+  EXPECT_EQ(m_state, (SessionState{2, {{"cache", 2}}}));
+}
+
+TEST_F(HookResponse, reinject_three_holds_a_match_back_for_two_prompts) {
+  std::vector<bool> answered;
+  for (const char* text : {"hello", "cache", "cache", "cache", "cache"}) {
+    answered.push_back(prompt(text, 3).has_value());
+  }
+  EXPECT_EQ(answered, (std::vector<bool>{false, true, false, false, true}));
+  EXPECT_EQ(m_state, (SessionState{5, {{"cache", 5}}}));
+}
+
+TEST_F(HookResponse, a_mention_recorded_after_the_current_prompt_is_held_back) {
+  m_state = SessionState{0, {{"cache", 2}}};
+  EXPECT_EQ(prompt("cache", 3), std::nullopt);
+  EXPECT_EQ(m_state, (SessionState{1, {{"cache", 2}}}));
+}
+
+TEST_F(HookResponse, skills_alone_surviving_give_only_the_skills_block) {
+  m_state = SessionState{1, {{"db", 1}, {"skill:Debug it", 1}}};
+  const auto answer = prompt("database", 5);
+  // Skills are keyed by their registered name, not their front-matter name.
+  EXPECT_EQ(context_of(answer),
+            k_skills_heading + "- Debug it: Find the cause \xE2\x80\x94 then fix.");
+  EXPECT_EQ(m_state, (SessionState{2, {{"db", 1}, {"skill:Debug it", 1}, {"skill:debugging", 2}}}));
+}
+
+} // namespace
+} // namespace quillstead::adapters

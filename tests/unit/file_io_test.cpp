@@ -1,0 +1,178 @@
+#include "temp_repo.hpp"
+#include "util/file_io.hpp"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using quillstead::fixtures::TempRepo;
+using quillstead::fixtures::UmaskGuard;
+namespace file_io = quillstead::file_io;
+
+namespace {
+
+mode_t permission_bits(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0);
+  return info.st_mode & 07777;
+}
+
+} // namespace
+
+TEST(OsErrorText, gives_the_description_and_the_number) {
+  EXPECT_EQ(file_io::os_error_text(ENOENT), "No such file or directory (os error 2)");
+  EXPECT_EQ(file_io::os_error_text(ENOTDIR), "Not a directory (os error 20)");
+  EXPECT_EQ(file_io::os_error_text(EISDIR), "Is a directory (os error 21)");
+  EXPECT_EQ(file_io::os_error_text(EEXIST), "File exists (os error 17)");
+}
+
+TEST(IsValidUtf8, accepts_well_formed_text_and_rejects_the_rest) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", true},
+      {"plain ascii", true},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E", true}, // 2, 3 and 4 byte forms
+      {"\xEF\xBF\xBF\xF4\x8F\xBF\xBF", true},              // U+FFFF, U+10FFFF
+      {"\xFF", false},
+      {"\x80", false},             // a lone continuation byte
+      {"\xC0\xAF", false},         // overlong slash
+      {"\xE0\x80\xAF", false},     // overlong in three bytes
+      {"\xED\xA0\x80", false},     // a surrogate
+      {"\xF4\x90\x80\x80", false}, // above U+10FFFF
+      {"ok \xE2\x82", false},      // cut short at the end
+      {"\xE2\x28\xA1", false},     // a bad continuation byte
+  };
+  for (const auto& [text, valid] : cases) {
+    EXPECT_EQ(file_io::is_valid_utf8(text), valid) << testing::PrintToString(text);
+  }
+}
+
+TEST(Exists, follows_links_and_counts_any_kind_of_object) {
+  TempRepo repo;
+  repo.write("file", "x");
+  fs::create_directory(repo / "dir");
+  fs::create_symlink("file", repo / "good-link");
+  fs::create_symlink("nowhere", repo / "dangling-link");
+
+  EXPECT_TRUE(file_io::exists(repo / "file"));
+  EXPECT_TRUE(file_io::exists(repo / "dir"));
+  EXPECT_TRUE(file_io::exists(repo / "good-link"));
+  EXPECT_FALSE(file_io::exists(repo / "dangling-link"));
+  EXPECT_FALSE(file_io::exists(repo / "missing"));
+  EXPECT_FALSE(file_io::exists(repo / "file" / "below-a-file"));
+}
+
+TEST(ReadTextFile, reads_the_whole_file) {
+  TempRepo repo;
+  std::string big;
+  while (big.size() < 200000) {
+    big += "line \xE2\x80\x94 with a dash\n";
+  }
+  repo.write("big.md", big);
+  repo.write("empty.md", "");
+
+  auto read = file_io::read_text_file(repo / "big.md");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, big);
+  auto empty = file_io::read_text_file(repo / "empty.md");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(*empty, "");
+}
+
+TEST(ReadTextFile, fails_with_the_os_text_or_the_utf8_text) {
+  TempRepo repo;
+  fs::create_directory(repo / "dir");
+  repo.write("latin1.txt", "caf\xE9\n");
+
+  const std::pair<fs::path, std::string> cases[] = {
+      {repo / "missing", "No such file or directory (os error 2)"},
+      {repo / "dir", "Is a directory (os error 21)"},
+      {repo / "latin1.txt", "stream did not contain valid UTF-8"},
+  };
+  for (const auto& [path, message] : cases) {
+    auto read = file_io::read_text_file(path);
+    ASSERT_FALSE(read) << path;
+    EXPECT_EQ(read.error().message, message);
+  }
+}
+
+TEST(CreateDirectories, creates_all_parents_and_accepts_an_existing_directory) {
+  TempRepo repo;
+  UmaskGuard umask(022);
+  ASSERT_TRUE(file_io::create_directories(repo / "a/b/c"));
+  EXPECT_TRUE(fs::is_directory(repo / "a/b/c"));
+  EXPECT_EQ(permission_bits(repo / "a"), 0755U);
+  EXPECT_EQ(permission_bits(repo / "a/b/c"), 0755U);
+  EXPECT_TRUE(file_io::create_directories(repo / "a/b/c"));
+  EXPECT_TRUE(file_io::create_directories(repo / "a/b/c/"));
+}
+
+TEST(CreateDirectories, reports_a_file_in_the_way) {
+  TempRepo repo;
+  repo.write("docs", "not a folder");
+
+  auto below = file_io::create_directories(repo / "docs/quillstead");
+  ASSERT_FALSE(below);
+  EXPECT_EQ(below.error().message, "Not a directory (os error 20)");
+
+  auto at = file_io::create_directories(repo / "docs");
+  ASSERT_FALSE(at);
+  EXPECT_EQ(at.error().message, "File exists (os error 17)");
+}
+
+TEST(WriteFileAtomically, creates_a_new_file_with_the_default_permissions) {
+  TempRepo repo;
+  UmaskGuard umask(027);
+  ASSERT_TRUE(file_io::write_file_atomically(repo / "new.txt", "hello\n"));
+  EXPECT_EQ(repo.read("new.txt"), "hello\n");
+  EXPECT_EQ(permission_bits(repo / "new.txt"), 0640U);
+  EXPECT_EQ(repo.list(), std::vector<std::string>{"new.txt"});
+}
+
+TEST(WriteFileAtomically, replaces_the_content_and_keeps_the_permission_bits) {
+  TempRepo repo;
+  repo.write("settings.json", "a much longer old content than the new one\n");
+  fs::permissions(repo / "settings.json", fs::perms::owner_read | fs::perms::owner_write);
+
+  ASSERT_TRUE(file_io::write_file_atomically(repo / "settings.json", "{}\n"));
+  EXPECT_EQ(repo.read("settings.json"), "{}\n");
+  EXPECT_EQ(permission_bits(repo / "settings.json"), 0600U);
+  EXPECT_EQ(repo.list(), std::vector<std::string>{"settings.json"});
+}
+
+TEST(WriteFileAtomically, follows_a_link_and_keeps_it) {
+  TempRepo repo;
+  repo.write("shared/real.yaml", "old\n");
+  fs::create_symlink("shared/real.yaml", repo / "link.yaml");
+  fs::create_symlink("link.yaml", repo / "link-to-link.yaml");
+  fs::create_symlink("shared/created.yaml", repo / "dangling.yaml");
+
+  ASSERT_TRUE(file_io::write_file_atomically(repo / "link-to-link.yaml", "new\n"));
+  EXPECT_TRUE(fs::is_symlink(repo / "link.yaml"));
+  EXPECT_TRUE(fs::is_symlink(repo / "link-to-link.yaml"));
+  EXPECT_EQ(repo.read("shared/real.yaml"), "new\n");
+
+  ASSERT_TRUE(file_io::write_file_atomically(repo / "dangling.yaml", "made\n"));
+  EXPECT_TRUE(fs::is_symlink(repo / "dangling.yaml"));
+  EXPECT_EQ(repo.read("shared/created.yaml"), "made\n");
+}
+
+TEST(WriteFileAtomically, fails_with_the_os_text_and_leaves_no_temporary_file) {
+  TempRepo repo;
+  fs::create_directory(repo / "folder");
+  fs::create_symlink("loop-b", repo / "loop-a");
+  fs::create_symlink("loop-a", repo / "loop-b");
+
+  const std::pair<fs::path, std::string> cases[] = {
+      {repo / "missing/file.txt", "No such file or directory (os error 2)"},
+      {repo / "folder", "Is a directory (os error 21)"},
+      {repo / "loop-a", "Too many levels of symbolic links (os error 40)"},
+  };
+  for (const auto& [path, message] : cases) {
+    auto written = file_io::write_file_atomically(path, "content");
+    ASSERT_FALSE(written) << path;
+    EXPECT_EQ(written.error().message, message);
+  }
+  EXPECT_EQ(repo.list(), (std::vector<std::string>{"folder", "loop-a", "loop-b"}));
+  EXPECT_TRUE(repo.list("folder").empty());
+}

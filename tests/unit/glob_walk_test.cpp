@@ -1,0 +1,242 @@
+#include "util/glob_walk.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using quillstead::glob::start_walk;
+
+namespace {
+
+constexpr const char* k_default_pattern = "docs/quillstead/**/*.md";
+
+class GlobWalkTree : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "quillstead-walk-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    m_root = pattern;
+  }
+
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(m_root / "docs", fs::perms::owner_all, ignored);
+    fs::remove_all(m_root, ignored);
+  }
+
+  void make_file(const std::string& relative) {
+    fs::create_directories((m_root / relative).parent_path());
+    std::ofstream(m_root / relative) << "text\n";
+  }
+
+  void make_dir(const std::string& relative) { fs::create_directories(m_root / relative); }
+
+  void make_link(const std::string& relative, const std::string& target) {
+    fs::create_directories((m_root / relative).parent_path());
+    fs::create_directory_symlink(target, m_root / relative);
+  }
+
+  // Each result as a path relative to `root`, or "error: " and the message.
+  std::vector<std::string> walk(const fs::path& root, const std::string& pattern) {
+    auto walk = start_walk(root, pattern);
+    if (!walk) {
+      return {"start error: " + walk.error().message};
+    }
+    std::vector<std::string> found;
+    const std::string prefix = root.native() + "/";
+    while (auto next = walk->next()) {
+      if (!*next) {
+        found.push_back("error: " + next->error().message);
+        continue;
+      }
+      std::string path = next->value().native();
+      if (path.rfind(prefix, 0) == 0) {
+        path.erase(0, prefix.size());
+      }
+      found.push_back(path);
+    }
+    return found;
+  }
+
+  std::vector<std::string> walk(const std::string& pattern) { return walk(m_root, pattern); }
+
+  fs::path m_root;
+};
+
+using Paths = std::vector<std::string>;
+
+} // namespace
+
+TEST_F(GlobWalkTree, default_pattern_goes_depth_first_in_byte_order) {
+  make_file("docs/quillstead/b.md");
+  make_file("docs/quillstead/b/c.md");
+  make_file("docs/quillstead/a.md");
+  make_file("docs/quillstead/B.md");
+  make_file("docs/quillstead/.hidden.md");
+  make_file("docs/quillstead/notes.txt");
+  make_file("docs/quillstead/b/deeper/d.md");
+  make_file("docs/other/x.md");
+  make_file("a.md");
+
+  EXPECT_EQ(
+      walk(k_default_pattern),
+      (Paths{"docs/quillstead/.hidden.md", "docs/quillstead/B.md", "docs/quillstead/a.md",
+             "docs/quillstead/b/c.md", "docs/quillstead/b/deeper/d.md", "docs/quillstead/b.md"}));
+}
+
+TEST_F(GlobWalkTree, a_directory_matching_the_last_component_is_yielded) {
+  make_dir("docs/quillstead/notes.md");
+  make_file("docs/quillstead/notes.md/inner.md");
+  EXPECT_EQ(walk(k_default_pattern),
+            (Paths{"docs/quillstead/notes.md", "docs/quillstead/notes.md/inner.md"}));
+}
+
+TEST_F(GlobWalkTree, missing_directories_give_nothing_and_no_error) {
+  EXPECT_EQ(walk(k_default_pattern), Paths{});
+  make_file("docs/readme.md");
+  EXPECT_EQ(walk(k_default_pattern), Paths{});
+  EXPECT_EQ(walk(m_root / "absent", "*.md"), Paths{});
+}
+
+TEST_F(GlobWalkTree, literal_components_are_looked_up_without_listing) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "permissions do not stop the superuser from listing";
+  }
+  make_file("docs/quillstead/a.md");
+  make_file("docs/unlisted.md");
+  fs::permissions(m_root / "docs", fs::perms::owner_exec); // searchable, not listable
+  EXPECT_EQ(walk(k_default_pattern), Paths{"docs/quillstead/a.md"});
+  const std::string docs = (m_root / "docs").native();
+  EXPECT_EQ(walk("docs/*/a.md"), Paths{"error: attempting to read `" + docs +
+                                       "` resulted in an error: Permission denied (os error 13)"});
+}
+
+TEST_F(GlobWalkTree, literal_lookups_find_files_and_dangling_links) {
+  make_file("docs/a.md");
+  fs::create_symlink("missing-target", m_root / "docs/dangling.md");
+  EXPECT_EQ(walk("docs/a.md"), Paths{"docs/a.md"});
+  EXPECT_EQ(walk("docs/dangling.md"), Paths{"docs/dangling.md"});
+  EXPECT_EQ(walk("docs/absent.md"), Paths{});
+  EXPECT_EQ(walk("docs/./a.md"), Paths{"docs/./a.md"});
+  EXPECT_EQ(walk("docs/../docs/a.md"), Paths{"docs/../docs/a.md"});
+}
+
+TEST_F(GlobWalkTree, wildcards_match_within_one_name) {
+  make_file("src/a.rs");
+  make_file("src/sub/b.rs");
+  make_file("src/c.txt");
+  EXPECT_EQ(walk("src/*.rs"), Paths{"src/a.rs"});
+  EXPECT_EQ(walk("*/?.rs"), Paths{"src/a.rs"});
+  EXPECT_EQ(walk("src/[!a]*"), (Paths{"src/c.txt", "src/sub"}));
+  EXPECT_EQ(walk("**/*.rs"), (Paths{"src/a.rs", "src/sub/b.rs"}));
+}
+
+TEST_F(GlobWalkTree, a_final_recursive_component_yields_the_directories_below) {
+  make_file("docs/a.md");
+  make_file("docs/sub/b.md");
+  make_file("docs/sub/deeper/c.md");
+  EXPECT_EQ(walk("docs/**"), (Paths{"docs/sub", "docs/sub/deeper"}));
+  EXPECT_EQ(walk("docs/**/**"), (Paths{"docs/sub", "docs/sub/deeper"}));
+}
+
+TEST_F(GlobWalkTree, a_trailing_slash_keeps_only_directories) {
+  make_file("docs/a.md");
+  make_file("docs/sub/b.md");
+  EXPECT_EQ(walk("docs/*/"), Paths{"docs/sub"});
+}
+
+TEST_F(GlobWalkTree, names_that_are_not_utf8_never_match_wildcards) {
+  make_file("docs/\xff.md");
+  make_file("docs/a.md");
+  EXPECT_EQ(walk("docs/*"), Paths{"docs/a.md"});
+}
+
+TEST_F(GlobWalkTree, linked_directories_are_followed) {
+  make_file("elsewhere/x.md");
+  make_link("docs/quillstead/linked", "../../elsewhere");
+  EXPECT_EQ(walk(k_default_pattern), Paths{"docs/quillstead/linked/x.md"});
+}
+
+TEST_F(GlobWalkTree, a_link_cycle_is_reported_instead_of_walked) {
+  make_file("docs/quillstead/a.md");
+  make_file("docs/quillstead/z.md");
+  make_link("docs/quillstead/loop", ".");
+  make_link("docs/quillstead/up", "..");
+  const std::string base = (m_root / "docs/quillstead").native();
+  EXPECT_EQ(walk(k_default_pattern),
+            (Paths{"docs/quillstead/a.md",
+                   "error: attempting to read `" + base +
+                       "/loop` resulted in an error: Too many levels of symbolic links (os "
+                       "error 40)",
+                   // "up" is docs itself, not yet walked; its "quillstead" is the cycle.
+                   "error: attempting to read `" + base +
+                       "/up/quillstead` resulted in an error: Too many levels of symbolic "
+                       "links (os error 40)",
+                   "docs/quillstead/z.md"}));
+}
+
+TEST_F(GlobWalkTree, a_link_back_is_followed_when_the_pattern_bounds_the_depth) {
+  make_file("docs/a.md");
+  make_link("docs/self", ".");
+  EXPECT_EQ(walk("docs/*/*.md"), Paths{"docs/self/a.md"});
+}
+
+TEST_F(GlobWalkTree, root_characters_are_literal) {
+  for (const char* name : {"[x]", "a*b", "q?"}) {
+    const fs::path root = m_root / name;
+    fs::create_directories(root / "docs/quillstead");
+    std::ofstream(root / "docs/quillstead/a.md") << "text\n";
+    EXPECT_EQ(walk(root, k_default_pattern), Paths{"docs/quillstead/a.md"}) << name;
+  }
+}
+
+TEST_F(GlobWalkTree, an_absolute_pattern_ignores_the_root) {
+  make_file("docs/a.md");
+  const std::string pattern = (m_root / "docs/*.md").native();
+  EXPECT_EQ(walk("/nonexistent-root", pattern), Paths{(m_root / "docs/a.md").native()});
+}
+
+TEST(GlobWalk, syntax_errors_count_characters_of_root_and_pattern) {
+  const std::string message = "wildcards are either regular `*` or recursive `**`";
+  struct Case {
+    fs::path root;
+    std::string pattern;
+    std::size_t position;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"/repo", "docs/***.md", 13, message},
+      {"/repo/", "docs/***.md", 13, message},
+      {"/r\u00e9po", "docs/***.md", 13, message},
+      {"", "docs/***.md", 7, message},
+      {"/repo", "/abs/***", 7, message},
+      {"/repo", "a**", 6, "recursive wildcards must form a single path component"},
+      // The set is whole in the pattern but not within the component "x[a".
+      {"/repo", "x[a/b]", 7, "invalid range pattern"},
+  };
+  for (const Case& c : cases) {
+    auto walk = start_walk(c.root, c.pattern);
+    ASSERT_FALSE(walk.has_value()) << c.pattern;
+    EXPECT_EQ(walk.error().message,
+              "Pattern syntax error near position " + std::to_string(c.position) + ": " + c.reason)
+        << c.root << " " << c.pattern;
+  }
+}
+
+TEST_F(GlobWalkTree, the_current_directory_root_gives_bare_relative_paths) {
+  make_file("docs/quillstead/a.md");
+  make_file("top.md");
+  const fs::path previous = fs::current_path();
+  fs::current_path(m_root);
+  const Paths nested = walk(".", k_default_pattern);
+  const Paths top = walk(".", "*.md");
+  fs::current_path(previous);
+  EXPECT_EQ(nested, Paths{"docs/quillstead/a.md"});
+  EXPECT_EQ(top, Paths{"top.md"});
+}

@@ -1,0 +1,124 @@
+#include "config.hpp"
+#include "init.hpp"
+#include "standard.hpp"
+#include "temp_repo.hpp"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace quillstead;
+using quillstead::fixtures::TempRepo;
+
+namespace {
+
+constexpr const char* k_example = "docs/quillstead/example.md";
+
+const std::string k_expected_config = "version: 1\nsuites: [recommended@1]\n";
+
+const std::string k_expected_example =
+    "---\nid: example\ntitle: Example Standard\nkeywords: []\npaths: []\nmust-read: false\n"
+    "supersedes: []\nrelates-to: []\n---\n\n## Rule\n\nReplace this with a real rule your team "
+    "has actually agreed on.\n\n## Why\n\nA starter standard exists so docs/quillstead/ isn't "
+    "empty; delete or replace it before it\nmisleads anyone into thinking it's a real "
+    "standard.\n\n## How to apply\n\nDelete this file once you've written a real standard, or "
+    "edit it into one.\n";
+
+} // namespace
+
+TEST(RunInit, empty_directory_gets_both_starter_files) {
+  TempRepo repo;
+  auto report = run_init(repo.root());
+  ASSERT_TRUE(report) << report.error().message;
+  EXPECT_TRUE(report->config_created);
+  EXPECT_TRUE(report->example_created);
+
+  EXPECT_EQ(k_expected_config.size(), 35U);
+  EXPECT_EQ(k_expected_example.size(), 432U);
+  EXPECT_EQ(repo.read("quillstead.yaml"), k_expected_config);
+  EXPECT_EQ(repo.read(k_example), k_expected_example);
+}
+
+TEST(RunInit, starter_files_read_as_a_configuration_and_a_standard) {
+  TempRepo repo;
+  ASSERT_TRUE(run_init(repo.root()));
+
+  auto config = parse_config(repo.read("quillstead.yaml"));
+  ASSERT_TRUE(config) << config.error().message;
+  EXPECT_EQ(config->version, 1U);
+  EXPECT_EQ(config->suites, std::vector<std::string>{"recommended@1"});
+  EXPECT_TRUE(config->standards.empty());
+
+  auto standard = parse_standard(repo.read(k_example), repo / k_example);
+  ASSERT_TRUE(standard) << standard.error().display();
+  EXPECT_EQ(standard->id, "example");
+  EXPECT_EQ(standard->title, "Example Standard");
+  EXPECT_FALSE(standard->must_read);
+  EXPECT_TRUE(standard->keywords.empty());
+  EXPECT_TRUE(standard->paths.empty());
+}
+
+TEST(RunInit, second_run_writes_nothing) {
+  TempRepo repo;
+  ASSERT_TRUE(run_init(repo.root()));
+  repo.write("quillstead.yaml", "version: 1\n");
+
+  auto again = run_init(repo.root());
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(again->config_created);
+  EXPECT_FALSE(again->example_created);
+  EXPECT_EQ(repo.read("quillstead.yaml"), "version: 1\n");
+}
+
+TEST(RunInit, existing_config_of_any_kind_is_left_alone) {
+  const std::string contents[] = {"", "not: [valid yaml\n"};
+  for (const std::string& content : contents) {
+    TempRepo repo;
+    repo.write("quillstead.yaml", content);
+    auto report = run_init(repo.root());
+    ASSERT_TRUE(report);
+    EXPECT_FALSE(report->config_created);
+    EXPECT_TRUE(report->example_created);
+    EXPECT_EQ(repo.read("quillstead.yaml"), content);
+  }
+}
+
+TEST(RunInit, directories_at_the_file_paths_count_as_existing) {
+  TempRepo repo;
+  fs::create_directories(repo / "quillstead.yaml");
+  fs::create_directories(repo / k_example);
+
+  auto report = run_init(repo.root());
+  ASSERT_TRUE(report);
+  EXPECT_FALSE(report->config_created);
+  EXPECT_FALSE(report->example_created);
+  EXPECT_TRUE(fs::is_directory(repo / "quillstead.yaml"));
+}
+
+TEST(RunInit, dangling_link_is_followed_when_writing) {
+  TempRepo repo;
+  fs::create_directory(repo / "shared");
+  fs::create_symlink("shared/quillstead.yaml", repo / "quillstead.yaml");
+
+  auto report = run_init(repo.root());
+  ASSERT_TRUE(report);
+  EXPECT_TRUE(report->config_created);
+  EXPECT_TRUE(fs::is_symlink(repo / "quillstead.yaml"));
+  EXPECT_EQ(repo.read("shared/quillstead.yaml"), k_expected_config);
+}
+
+TEST(RunInit, file_named_docs_fails_after_the_config_is_written) {
+  TempRepo repo;
+  repo.write("docs", "a file");
+
+  auto report = run_init(repo.root());
+  ASSERT_FALSE(report);
+  EXPECT_EQ(report.error().message, "Not a directory (os error 20)");
+  EXPECT_EQ(repo.read("quillstead.yaml"), k_expected_config);
+}
+
+TEST(RunInit, missing_root_fails_with_the_os_text) {
+  TempRepo repo;
+  auto report = run_init(repo / "absent");
+  ASSERT_FALSE(report);
+  EXPECT_EQ(report.error().message, "No such file or directory (os error 2)");
+}

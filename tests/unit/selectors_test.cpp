@@ -1,0 +1,155 @@
+#include "selectors.hpp"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+using quillstead::compiled_glob;
+using quillstead::compiled_keyword_regex;
+using quillstead::keyword_matches;
+using quillstead::path_matches;
+
+namespace {
+
+struct KeywordCase {
+  const char* keyword;
+  const char* prompt;
+  bool matches;
+};
+
+} // namespace
+
+TEST(KeywordMatches, empty_keyword_list_never_matches) {
+  EXPECT_FALSE(keyword_matches("", {}));
+  EXPECT_FALSE(keyword_matches("anything at all", {}));
+}
+
+TEST(KeywordMatches, keywords_match_whole_words_and_phrases_ignoring_case) {
+  const KeywordCase cases[] = {
+      {"test", "run the test.", true},
+      {"test", "TEST", true},
+      {"test", "testing", false},
+      {"test", "a test_case here", false},
+      {"test", "retest", false},
+      {"test", "test1", false},
+      {"api key", "Where is the API Key stored?", true},
+      {"api key", "api-key", false},
+      {"api key", "apikey", false},
+      {"api key", "api  key", false},
+      {"api key", "api\nkey", false},
+      {"api key", "api\tkey", false},
+      // Regular-expression characters are literal.
+      {"a.b", "a.b", true},
+      {"a.b", "axb", false},
+      {"foo(bar", "call foo(bar now", true},
+      {"x[1]y", "see x[1]y", true},
+      {"a|b", "a", false},
+      {"x#$&()*+-.?[\\]^{|}~y", "x#$&()*+-.?[\\]^{|}~y", true},
+      {"x#$&()*+-.?[\\]^{|}~y", "x#$&()*+-.?[\\]^{|}y", false},
+      // A non-word end needs a word character on its far side.
+      {"c++", "use c++17", true},
+      {"c++", "use c++ here", false},
+      {"c++", "c++", false},
+      {".net", "asp.net", true},
+      {".net", "use .net", false},
+      // The empty keyword is two boundaries: any word character will do.
+      {"", "?? x ??", true},
+      {"", "", false},
+      {"", "?! ...", false},
+  };
+  for (const KeywordCase& c : cases) {
+    EXPECT_EQ(keyword_matches(c.prompt, {c.keyword}), c.matches)
+        << "keyword '" << c.keyword << "' prompt '" << c.prompt << "'";
+  }
+}
+
+TEST(KeywordMatches, case_folding_and_word_boundaries_are_unicode) {
+  const KeywordCase cases[] = {
+      {"\u00e9cole", "\u00c9COLE", true},
+      {"\u00e4rger", "kein \u00c4RGER!", true},
+      {"\u043a\u043e\u0434", "\u041a\u041e\u0414 \u0442\u0443\u0442", true},
+      {"test", "test\u00e9", false},      // letter
+      {"cafe", "cafe\u0301", false},      // combining mark
+      {"test", "test\u203fcase", false},  // connector punctuation
+      {"test", "test\u0663", false},      // Arabic-Indic decimal digit
+      {"test", "test\u00b2", true},       // superscript two is no decimal digit
+      {"test", "test\u216b", true},       // Roman numeral is a letter number
+      {"test", "\u00a0test\u3000", true}, // non-breaking and ideographic spaces
+  };
+  for (const KeywordCase& c : cases) {
+    EXPECT_EQ(keyword_matches(c.prompt, {c.keyword}), c.matches)
+        << "keyword '" << c.keyword << "' prompt '" << c.prompt << "'";
+  }
+}
+
+TEST(KeywordMatches, scans_the_list_until_some_keyword_matches) {
+  EXPECT_TRUE(keyword_matches("fix the parser", {"lexer", "parser", "\xff"}));
+  EXPECT_TRUE(keyword_matches("fix the parser", {"\xff", "parser"}));
+  EXPECT_FALSE(keyword_matches("fix the parser", {"lexer", "\xff"}));
+}
+
+TEST(KeywordMatches, prompts_that_are_not_utf8_do_not_break_the_search) {
+  EXPECT_TRUE(keyword_matches("\xff the test \xfe", {"test"}));
+  EXPECT_FALSE(keyword_matches("\xff\xfe\xc3", {"test"}));
+  EXPECT_FALSE(keyword_matches("te\xffst", {"test"}));
+}
+
+TEST(CompiledKeywordRegex, compiles_each_keyword_once) {
+  const auto first = compiled_keyword_regex("cache once keyword");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(compiled_keyword_regex("cache once keyword"), first);
+  EXPECT_NE(compiled_keyword_regex("Cache once keyword"), first); // keys are exact text
+  EXPECT_TRUE(first->search("a CACHE ONCE KEYWORD b"));
+  EXPECT_EQ(compiled_keyword_regex("\xc3("), nullptr);
+  EXPECT_EQ(compiled_keyword_regex("\xc3("), nullptr);
+}
+
+TEST(PathMatches, empty_pattern_list_never_matches) {
+  EXPECT_FALSE(path_matches("", {}));
+  EXPECT_FALSE(path_matches("src/main.rs", {}));
+}
+
+TEST(PathMatches, whole_paths_match_glob_patterns) {
+  EXPECT_TRUE(path_matches("src/a/b.rs", {"src/*.rs"}));
+  EXPECT_TRUE(path_matches("./web/App.tsx", {"**/*.tsx"}));
+  EXPECT_FALSE(path_matches("App.TSX", {"*.tsx"}));
+  EXPECT_TRUE(path_matches("docs/", {"docs/**"}));
+  EXPECT_FALSE(path_matches("docs", {"docs/**"}));
+  EXPECT_TRUE(path_matches("", {"**"}));
+  EXPECT_FALSE(path_matches("lib\\a.rs", {"lib/*.rs"}));
+}
+
+TEST(PathMatches, invalid_patterns_are_skipped_and_never_match) {
+  EXPECT_FALSE(path_matches("a**/b", {"a**/b"}));
+  EXPECT_FALSE(path_matches("[abc", {"[abc"}));
+  EXPECT_TRUE(path_matches("src/x.rs", {"a**/b", "[abc", "src/*"}));
+  EXPECT_EQ(compiled_glob("[abc"), nullptr);
+}
+
+TEST(CompiledGlob, compiles_each_pattern_once) {
+  const auto first = compiled_glob("cache/once/**");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(compiled_glob("cache/once/**"), first);
+  EXPECT_TRUE(first->matches("cache/once/x"));
+}
+
+TEST(Selectors, caches_serve_several_threads_at_once) {
+  std::vector<std::thread> threads;
+  std::vector<int> matched(4, 0);
+  for (int thread = 0; thread < 4; ++thread) {
+    threads.emplace_back([thread, &matched] {
+      for (int index = 0; index < 200; ++index) {
+        const std::string word = "word" + std::to_string(index % 50);
+        const std::string prompt = "say " + word + " twice";
+        if (keyword_matches(prompt, {word}) && path_matches(word + "/x", {word + "/*"})) {
+          ++matched[static_cast<std::size_t>(thread)];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(matched, (std::vector<int>{200, 200, 200, 200}));
+}
