@@ -68,9 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"adapters", "disable", "codex"}, 2, Stream::err, "disable"},
         UsageCase{{"context", "--prompt", k_bad_utf8}, 2, Stream::err, "UTF-8"},
         UsageCase{{"help", "nothing"}, 2, Stream::err, "nothing"}),
-    [](const ::testing::TestParamInfo<UsageCase>& info) {
-      std::string name = "case" + std::to_string(info.index);
-      for (const std::string& arg : info.param.args) {
+    [](const ::testing::TestParamInfo<UsageCase>& param_info) {
+      std::string name = "case" + std::to_string(param_info.index);
+      for (const std::string& arg : param_info.param.args) {
         name += "_";
         for (char c : arg) {
           name += std::isalnum(static_cast<unsigned char>(c)) ? c : 'x';
