@@ -1,5 +1,7 @@
 #include "command_line.hpp"
 
+#include "util/utf8.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <span>
@@ -240,46 +242,6 @@ EarlyExit usage_error(std::span<const CommandSpec* const> path, const std::strin
 
 // --- Parsing ---------------------------------------------------------------
 
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    char32_t code_point = 0;
-    if (byte < 0x80) {
-      ++i;
-      continue;
-    } else if ((byte & 0xE0) == 0xC0) {
-      length = 2;
-      code_point = byte & 0x1F;
-    } else if ((byte & 0xF0) == 0xE0) {
-      length = 3;
-      code_point = byte & 0x0F;
-    } else if ((byte & 0xF8) == 0xF0) {
-      length = 4;
-      code_point = byte & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) {
-      return false;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) {
-        return false;
-      }
-      code_point = (code_point << 6) | (next & 0x3F);
-    }
-    const char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code_point < minimum[length] || code_point > 0x10FFFF ||
-        (code_point >= 0xD800 && code_point <= 0xDFFF)) {
-      return false;
-    }
-    i += length;
-  }
-  return true;
-}
 
 bool looks_like_option(std::string_view word) { return word.size() > 1 && word[0] == '-'; }
 
@@ -443,7 +405,7 @@ EarlyExit run_help_command(std::vector<const CommandSpec*> path,
 std::variant<Cli, EarlyExit> parse_command_line(const std::vector<std::string>& args) {
   std::vector<const CommandSpec*> path{&command_table()};
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (!is_valid_utf8(args[i])) {
+    if (!utf8::is_valid(args[i])) {
       return usage_error(path, "invalid UTF-8 was detected in one or more arguments");
     }
   }

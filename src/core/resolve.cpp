@@ -1,75 +1,13 @@
 #include "resolve.hpp"
 
 #include "selectors.hpp"
+#include "util/utf8.hpp"
 
 #include <cstddef>
 
 namespace quillstead {
 
 namespace {
-
-constexpr std::string_view k_replacement_character = "\xEF\xBF\xBD";
-
-// The number of bytes of a well-formed UTF-8 sequence at `at`, or 0 when the
-// bytes there are not one. `*invalid_length` then holds how many bytes form
-// the maximal ill-formed prefix, which becomes one replacement character.
-std::size_t utf8_sequence_length(std::string_view bytes, std::size_t at,
-                                 std::size_t* invalid_length) {
-  auto lead = static_cast<unsigned char>(bytes[at]);
-  if (lead < 0x80) {
-    return 1;
-  }
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    low = lead == 0xE0 ? 0xA0 : 0x80;
-    high = lead == 0xED ? 0x9F : 0xBF;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    low = lead == 0xF0 ? 0x90 : 0x80;
-    high = lead == 0xF4 ? 0x8F : 0xBF;
-  } else {
-    *invalid_length = 1;
-    return 0;
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (at + i >= bytes.size()) {
-      *invalid_length = i;
-      return 0;
-    }
-    auto next = static_cast<unsigned char>(bytes[at + i]);
-    if (next < low || next > high) {
-      *invalid_length = i;
-      return 0;
-    }
-    low = 0x80;
-    high = 0xBF;
-  }
-  return length;
-}
-
-// The bytes as text, each maximal ill-formed UTF-8 sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t invalid_length = 0;
-    std::size_t length = utf8_sequence_length(bytes, at, &invalid_length);
-    if (length == 0) {
-      text += k_replacement_character;
-      at += invalid_length;
-    } else {
-      text.append(bytes.substr(at, length));
-      at += length;
-    }
-  }
-  return text;
-}
 
 bool any_path_matches(const std::vector<std::string>& paths,
                       const std::vector<std::string>& patterns) {
@@ -199,7 +137,7 @@ std::vector<ResolvedSkill> resolve_skills_by_keyword_only(const std::vector<Skil
 }
 
 ResolvedStandard to_resolved(const StandardGraph& graph, const Standard& standard) {
-  ResolvedStandard resolved{standard.id, utf8_lossy(standard.path.native()), standard.rule, {}};
+  ResolvedStandard resolved{standard.id, utf8::to_valid(standard.path.native()), standard.rule, {}};
   for (const Standard* related : graph.related_to(standard.id)) {
     resolved.relates_to.push_back(related->id);
   }

@@ -1,5 +1,7 @@
 #include "selectors.hpp"
 
+#include "util/utf8.hpp"
+
 // A keyword is searched as "(?i)\b{keyword}\b" with its regular-expression
 // characters escaped. The engine's own \b under Unicode rules counts only
 // letters, numbers and "_" as word characters, so the boundary is spelt out
@@ -134,7 +136,7 @@ KeywordRegex::KeywordRegex(std::unique_ptr<Code> code) : m_code(std::move(code))
 KeywordRegex::~KeywordRegex() = default;
 
 std::unique_ptr<const KeywordRegex> KeywordRegex::compile(std::string_view keyword) {
-  if (!glob::is_valid_utf8(keyword)) {
+  if (!utf8::is_valid(keyword)) {
     return nullptr; // the engine would reject the pattern
   }
   pcre2_code* compiled = compile_pattern(keyword_pattern(keyword), PCRE2_MATCH_INVALID_UTF);

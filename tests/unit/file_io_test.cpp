@@ -1,5 +1,6 @@
 #include "temp_repo.hpp"
 #include "util/file_io.hpp"
+#include "util/utf8.hpp"
 
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ TEST(IsValidUtf8, accepts_well_formed_text_and_rejects_the_rest) {
       {"\xE2\x28\xA1", false},     // a bad continuation byte
   };
   for (const auto& [text, valid] : cases) {
-    EXPECT_EQ(file_io::is_valid_utf8(text), valid) << testing::PrintToString(text);
+    EXPECT_EQ(quillstead::utf8::is_valid(text), valid) << testing::PrintToString(text);
   }
 }
 

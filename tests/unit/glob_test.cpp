@@ -1,4 +1,5 @@
 #include "util/glob.hpp"
+#include "util/utf8.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -149,9 +150,9 @@ TEST(GlobMatch, many_stars_do_not_backtrack_exponentially) {
 
 TEST(Utf8Text, ill_formed_sequences_count_as_one_replacement_each) {
   const std::string text = "\u00e9\xff\xe2\x82/";
-  EXPECT_FALSE(quillstead::glob::is_valid_utf8(text));
-  EXPECT_TRUE(quillstead::glob::is_valid_utf8("\u00e9/\U0001F600"));
-  EXPECT_FALSE(quillstead::glob::is_valid_utf8("\xed\xa0\x80")); // a surrogate
-  EXPECT_EQ(quillstead::glob::count_characters(text), 4u);
-  EXPECT_EQ(quillstead::glob::to_valid_utf8(text), "\u00e9\ufffd\ufffd/");
+  EXPECT_FALSE(quillstead::utf8::is_valid(text));
+  EXPECT_TRUE(quillstead::utf8::is_valid("\u00e9/\U0001F600"));
+  EXPECT_FALSE(quillstead::utf8::is_valid("\xed\xa0\x80")); // a surrogate
+  EXPECT_EQ(quillstead::utf8::count_characters(text), 4u);
+  EXPECT_EQ(quillstead::utf8::to_valid(text), "\u00e9\ufffd\ufffd/");
 }

@@ -1,5 +1,7 @@
 #include "file_io.hpp"
 
+#include "utf8.hpp"
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -21,63 +23,8 @@ IoError os_error(int error_number) {
   return IoError{os_error_text(error_number)};
 }
 
-std::size_t utf8_sequence_length(unsigned char lead) {
-  if (lead < 0x80) {
-    return 1;
-  }
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    return 2;
-  }
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    return 3;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    return 4;
-  }
-  return 0;
-}
-
-// The second byte carries the limits that rule out overlong forms, surrogates
-// and code points above U+10FFFF.
-bool valid_second_byte(unsigned char lead, unsigned char second) {
-  if (lead == 0xE0) {
-    return second >= 0xA0 && second <= 0xBF;
-  }
-  if (lead == 0xED) {
-    return second >= 0x80 && second <= 0x9F;
-  }
-  if (lead == 0xF0) {
-    return second >= 0x90 && second <= 0xBF;
-  }
-  if (lead == 0xF4) {
-    return second >= 0x80 && second <= 0x8F;
-  }
-  return second >= 0x80 && second <= 0xBF;
-}
-
 } // namespace
 
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = utf8_sequence_length(lead);
-    if (length == 0 || text.size() - i < length) {
-      return false;
-    }
-    if (length > 1 && !valid_second_byte(lead, static_cast<unsigned char>(text[i + 1]))) {
-      return false;
-    }
-    for (std::size_t k = 2; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if (next < 0x80 || next > 0xBF) {
-        return false;
-      }
-    }
-    i += length;
-  }
-  return true;
-}
 
 namespace {
 
@@ -239,7 +186,7 @@ Result<std::string, IoError> read_text_file(const std::filesystem::path& path) {
     }
     text.append(buffer, static_cast<std::size_t>(count));
   }
-  if (!is_valid_utf8(text)) {
+  if (!utf8::is_valid(text)) {
     return fail(IoError{"stream did not contain valid UTF-8"});
   }
   return text;

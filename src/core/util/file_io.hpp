@@ -18,8 +18,6 @@ struct IoError {
 // "No such file or directory (os error 2)" for ENOENT, and so on.
 std::string os_error_text(int error_number);
 
-// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
-bool is_valid_utf8(std::string_view text);
 
 // True when the file system gives metadata for the path (links followed).
 bool exists(const std::filesystem::path& path);

@@ -72,14 +72,4 @@ private:
   bool m_literal = true;
 };
 
-// True when the bytes are well-formed UTF-8.
-bool is_valid_utf8(std::string_view bytes);
-
-// The number of characters in the text when each ill-formed UTF-8 sequence is
-// read as one U+FFFD.
-std::size_t count_characters(std::string_view bytes);
-
-// The text with each ill-formed UTF-8 sequence replaced by U+FFFD.
-std::string to_valid_utf8(std::string_view bytes);
-
 } // namespace quillstead::glob

@@ -1,5 +1,7 @@
 #include "glob_walk.hpp"
 
+#include "utf8.hpp"
+
 // The walk keeps a stack of candidate paths, each with the index of the pattern
 // component it still has to meet. A component without wildcards is looked up
 // directly, so directories outside the pattern's literal prefix are never
@@ -84,7 +86,7 @@ bool is_directory(const std::string& path) {
 }
 
 std::string read_error_message(const std::string& path, int error_number) {
-  return "attempting to read `" + to_valid_utf8(path) +
+  return "attempting to read `" + utf8::to_valid(path) +
          "` resulted in an error: " + file_io::os_error_text(error_number);
 }
 
@@ -121,7 +123,7 @@ Result<GlobWalk, WalkError> start_walk(const std::filesystem::path& root,
   if (!absolute) {
     base = root_text.empty() ? std::string(".") : root_text;
     const bool needs_separator = !root_text.empty() && root_text.back() != '/';
-    offset = count_characters(root_text) + (needs_separator ? 1 : 0);
+    offset = utf8::count_characters(root_text) + (needs_separator ? 1 : 0);
   }
 
   auto whole = Pattern::compile(pattern);
@@ -144,7 +146,7 @@ Result<GlobWalk, WalkError> start_walk(const std::filesystem::path& root,
       }
       walk.m_components.push_back(std::move(*component));
     }
-    start_characters += count_characters(text) + 1;
+    start_characters += utf8::count_characters(text) + 1;
     start = slash + 1;
   }
   walk.m_directories_only = !pattern.empty() && pattern.back() == '/';
@@ -195,7 +197,7 @@ std::optional<Result<std::filesystem::path, WalkError>> GlobWalk::next() {
     }
 
     const std::string_view name = file_name(candidate.path);
-    if (!is_valid_utf8(name) || !m_components[index].matches(name)) {
+    if (!utf8::is_valid(name) || !m_components[index].matches(name)) {
       continue;
     }
     if (index == last_component) {

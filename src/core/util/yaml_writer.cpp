@@ -1,5 +1,7 @@
 #include "yaml_writer.hpp"
 
+#include "utf8.hpp"
+
 #include "file_io.hpp"
 
 #include <map>
@@ -152,7 +154,7 @@ Result<void, WriteError> emit_node(Emitter& emitter, const Node& node);
 
 // libyaml loops or corrupts memory on malformed UTF-8, so it never sees any.
 Result<void, WriteError> check_utf8(const Node& node) {
-  if (!file_io::is_valid_utf8(node.value) || !file_io::is_valid_utf8(node.tag)) {
+  if (!utf8::is_valid(node.value) || !utf8::is_valid(node.tag)) {
     return fail(WriteError{"cannot write a YAML scalar or tag that is not valid UTF-8"});
   }
   return {};
@@ -233,6 +235,11 @@ Result<void, WriteError> emit_node(Emitter& emitter, const Node& node) {
   return {};
 }
 
+bool is_empty_plain_document(const Node& document) {
+  return document.kind == NodeKind::scalar && document.value.empty() &&
+         !has_explicit_tag(document) && plain_reads_back(document);
+}
+
 } // namespace
 
 Result<std::string, WriteError> write_document(const Node& document) {
@@ -242,7 +249,10 @@ Result<std::string, WriteError> write_document(const Node& document) {
   if (auto written = emitter.emit(event, made); !written) {
     return fail(written.error());
   }
-  made = yaml_document_start_event_initialize(&event, nullptr, nullptr, nullptr, 1);
+  // A document that is only an empty scalar would otherwise be written as no
+  // text at all, which reads back as no document.
+  const int implicit_start = is_empty_plain_document(document) ? 0 : 1;
+  made = yaml_document_start_event_initialize(&event, nullptr, nullptr, nullptr, implicit_start);
   if (auto written = emitter.emit(event, made); !written) {
     return fail(written.error());
   }
