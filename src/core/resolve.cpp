@@ -1,6 +1,7 @@
 #include "resolve.hpp"
 
 #include "selectors.hpp"
+#include "util/json_text.hpp"
 #include "util/utf8.hpp"
 
 #include <cstddef>
@@ -30,59 +31,19 @@ bool is_selected(const Standard& standard, const std::optional<std::string>& pro
   return any_path_matches(paths, standard.paths);
 }
 
-void write_json_string(std::string& out, std::string_view text) {
-  static constexpr char k_hex_digits[] = "0123456789abcdef";
-  out += '"';
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-    case '"':
-      out += "\\\"";
-      break;
-    case '\\':
-      out += "\\\\";
-      break;
-    case '\b':
-      out += "\\b";
-      break;
-    case '\f':
-      out += "\\f";
-      break;
-    case '\n':
-      out += "\\n";
-      break;
-    case '\r':
-      out += "\\r";
-      break;
-    case '\t':
-      out += "\\t";
-      break;
-    default:
-      if (byte < 0x20) {
-        out += "\\u00";
-        out += k_hex_digits[byte >> 4];
-        out += k_hex_digits[byte & 0x0F];
-      } else {
-        out += c;
-      }
-    }
-  }
-  out += '"';
-}
-
 void write_json_object(std::string& out, const ResolvedStandard& standard) {
   out += "{\"id\":";
-  write_json_string(out, standard.id);
+  json_text::append_json_string(out, standard.id);
   out += ",\"path\":";
-  write_json_string(out, standard.path);
+  json_text::append_json_string(out, standard.path);
   out += ",\"rule\":";
-  write_json_string(out, standard.rule);
+  json_text::append_json_string(out, standard.rule);
   out += ",\"relates-to\":[";
   for (std::size_t i = 0; i < standard.relates_to.size(); ++i) {
     if (i > 0) {
       out += ',';
     }
-    write_json_string(out, standard.relates_to[i]);
+    json_text::append_json_string(out, standard.relates_to[i]);
   }
   out += "]}";
 }

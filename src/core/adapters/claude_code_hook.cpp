@@ -1,6 +1,6 @@
 #include "adapters/claude_code_hook.hpp"
 
-#include "adapters/json_text.hpp"
+#include "util/json_text.hpp"
 
 #include <string_view>
 #include <utility>
@@ -97,8 +97,8 @@ std::string format_context(const std::vector<ResolvedStandard>& standards,
 
 std::optional<std::string> hook_output_json(HookOutput output) {
   auto& specific = output.hook_specific_output;
-  auto event_name = json_string(std::move(specific.hook_event_name));
-  auto context = json_string(std::move(specific.additional_context));
+  auto event_name = json_text::json_string(specific.hook_event_name);
+  auto context = json_text::json_string(specific.additional_context);
   if (!event_name || !context) {
     return std::nullopt;
   }

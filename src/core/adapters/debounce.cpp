@@ -1,6 +1,6 @@
 #include "adapters/debounce.hpp"
 
-#include "adapters/json_text.hpp"
+#include "util/json_text.hpp"
 
 #include <cstdlib>
 #include <limits>
@@ -83,7 +83,7 @@ bool take_if_due(SessionState& state, std::string_view key, std::uint32_t reinje
 }
 
 std::optional<SessionState> parse_session_state(std::string_view text) {
-  auto document = parse_json_without_repeated_keys(text);
+  auto document = json_text::parse_json_without_repeated_keys(text);
   if (!document || !document->is_object()) {
     return std::nullopt;
   }
@@ -113,7 +113,7 @@ std::optional<std::string> encode_session_state(const SessionState& state) {
       text += ',';
     }
     first = false;
-    auto quoted = json_string(key);
+    auto quoted = json_text::json_string(key);
     if (!quoted) {
       return std::nullopt;
     }
@@ -132,7 +132,7 @@ std::filesystem::path session_state_path(std::string_view session_id) {
 }
 
 std::optional<std::string> stdin_field(std::string_view input, std::string_view name) {
-  auto document = parse_json(input);
+  auto document = json_text::parse_json(input);
   if (!document || !document->is_object()) {
     return std::nullopt;
   }
@@ -141,7 +141,7 @@ std::optional<std::string> stdin_field(std::string_view input, std::string_view 
 
 HookInputs read_hook_inputs(std::string_view input, AdapterHookEvent event) {
   HookInputs inputs;
-  auto document = parse_json(input);
+  auto document = json_text::parse_json(input);
   if (!document || !document->is_object()) {
     return inputs;
   }

@@ -35,6 +35,9 @@ struct Node {
   ScalarStyle style = ScalarStyle::plain;
   std::vector<Node> items;                    // sequence items
   std::vector<std::pair<Node, Node>> entries; // mapping entries, in document order
+
+  // Declared so that clang can use the type inside its own pair members.
+  Node() = default;
 };
 
 // What a scalar means under the YAML 1.2 core schema: quoted and block scalars are

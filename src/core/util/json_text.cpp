@@ -1,11 +1,13 @@
-#include "adapters/json_text.hpp"
+#include "json_text.hpp"
+
+#include "utf8.hpp"
 
 #include <nlohmann/json.hpp>
 #include <set>
 #include <utility>
 #include <vector>
 
-namespace quillstead::adapters {
+namespace quillstead::json_text {
 
 namespace {
 
@@ -75,12 +77,54 @@ std::optional<json> parse_json_without_repeated_keys(std::string_view text) {
   return checked(std::move(value));
 }
 
-std::optional<std::string> json_string(std::string text) {
-  try {
-    return json(std::move(text)).dump(-1, ' ', false, json::error_handler_t::strict);
-  } catch (const json::exception&) {
-    return std::nullopt;
+void append_json_string(std::string& out, std::string_view text) {
+  static constexpr char k_hex_digits[] = "0123456789abcdef";
+  out += '"';
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\b':
+      out += "\\b";
+      break;
+    case '\f':
+      out += "\\f";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    default:
+      if (byte < 0x20) {
+        out += "\\u00";
+        out += k_hex_digits[byte >> 4];
+        out += k_hex_digits[byte & 0x0F];
+      } else {
+        out += c;
+      }
+    }
   }
+  out += '"';
 }
 
-} // namespace quillstead::adapters
+std::optional<std::string> json_string(std::string_view text) {
+  if (!utf8::is_valid(text)) {
+    return std::nullopt;
+  }
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  append_json_string(quoted, text);
+  return quoted;
+}
+
+} // namespace quillstead::json_text

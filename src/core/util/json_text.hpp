@@ -1,15 +1,15 @@
 #pragma once
 
-// JSON reading and writing shared by the hook's modules: strict reading (a
-// leading byte-order mark is not JSON) and strings written with non-ASCII text
-// raw, as the agent tools and the state files expect.
+// Small JSON helpers: strict reading (a leading byte-order mark is not JSON)
+// and strings written with non-ASCII text raw, as the agent tools, the state
+// files and `context` output expect. Knows nothing of quillstead.
 
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace quillstead::adapters {
+namespace quillstead::json_text {
 
 // One JSON value with nothing but whitespace after it; nothing on any error,
 // including text that is not UTF-8. A member given twice keeps its last value.
@@ -18,7 +18,11 @@ std::optional<nlohmann::json> parse_json(std::string_view text);
 // As parse_json, but nothing when any object in the text repeats a key.
 std::optional<nlohmann::json> parse_json_without_repeated_keys(std::string_view text);
 
-// The quoted, escaped form of `text`; nothing when it is not valid UTF-8.
-std::optional<std::string> json_string(std::string text);
+// Appends the quoted, escaped form of `text`: quotation mark, backslash and
+// control characters escaped, everything else written as it is.
+void append_json_string(std::string& out, std::string_view text);
 
-} // namespace quillstead::adapters
+// The quoted, escaped form of `text`; nothing when it is not valid UTF-8.
+std::optional<std::string> json_string(std::string_view text);
+
+} // namespace quillstead::json_text
