@@ -38,27 +38,9 @@ enum ConfigKey : std::size_t {
 constexpr std::array<std::string_view, 5> k_config_keys = {"version", "suites", "standards",
                                                            "adapters", "reinject-after-prompts"};
 
-std::string position(const yaml::Mark& mark) {
-  if (mark.line == 1 && mark.column == 1) {
-    return "";
-  }
-  return " at line " + std::to_string(mark.line) + " column " + std::to_string(mark.column);
-}
-
 std::string render(const Problem& problem) {
   std::string text = problem.path.empty() ? "" : problem.path + ": ";
-  return text + problem.message + position(problem.mark);
-}
-
-std::string render(const yaml::SyntaxError& error) {
-  std::string text = error.problem + position(error.mark);
-  if (!error.context.empty()) {
-    text += ", " + error.context;
-    const bool same_place = error.context_mark.line == error.mark.line &&
-                            error.context_mark.column == error.mark.column;
-    text += same_place ? "" : position(error.context_mark);
-  }
-  return text;
+  return text + problem.message + yaml::position_suffix(problem.mark);
 }
 
 std::string unicode_escape(unsigned code_point) {
@@ -347,7 +329,7 @@ Config Config::default_config() {
 Result<Config, ConfigError> parse_config(std::string_view text) {
   auto documents = yaml::read_documents(text, false);
   if (!documents) {
-    return fail(ConfigError{render(documents.error())});
+    return fail(ConfigError{documents.error().display()});
   }
   if (documents->empty()) {
     return fail(ConfigError{"EOF while parsing a value"});

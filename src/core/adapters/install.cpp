@@ -54,23 +54,8 @@ InstallError from_io(const file_io::IoError& error) {
 
 // ---- quillstead.yaml -------------------------------------------------------
 
-std::string yaml_position(const yaml::Mark& mark) {
-  if (mark.line == 1 && mark.column == 1) {
-    return "";
-  }
-  return " at line " + std::to_string(mark.line) + " column " + std::to_string(mark.column);
-}
-
-// The reader's problem and place, in the form the configuration loader uses too.
 InstallError from_yaml(const yaml::SyntaxError& error) {
-  std::string text = error.problem + yaml_position(error.mark);
-  if (!error.context.empty()) {
-    text += ", " + error.context;
-    const bool same_place = error.context_mark.line == error.mark.line &&
-                            error.context_mark.column == error.mark.column;
-    text += same_place ? "" : yaml_position(error.context_mark);
-  }
-  return InstallError{text};
+  return InstallError{error.display()};
 }
 
 bool is_text(const yaml::Node& node, std::string_view text) {

@@ -494,4 +494,21 @@ Result<std::vector<Node>, SyntaxError> read_documents(std::string_view text, boo
   }
 }
 
+std::string position_suffix(const Mark& mark) {
+  if (mark.line == 1 && mark.column == 1) {
+    return "";
+  }
+  return " at line " + std::to_string(mark.line) + " column " + std::to_string(mark.column);
+}
+
+std::string SyntaxError::display() const {
+  std::string text = problem + position_suffix(mark);
+  if (!context.empty()) {
+    text += ", " + context;
+    const bool same_place = context_mark.line == mark.line && context_mark.column == mark.column;
+    text += same_place ? "" : position_suffix(context_mark);
+  }
+  return text;
+}
+
 } // namespace quillstead::yaml

@@ -52,7 +52,14 @@ struct SyntaxError {
   Mark mark;
   std::string context; // empty when libyaml gives none
   Mark context_mark;
+
+  // "<problem> at line L column C, <context> at line L column C", each place left
+  // out when it is the very start of the text.
+  std::string display() const;
 };
+
+// " at line L column C", or nothing at the very start of the text.
+std::string position_suffix(const Mark& mark);
 
 // Reads every document of the stream (or only the first, stopping there). An empty
 // stream gives no documents; an empty document is an empty plain scalar. Fails on
