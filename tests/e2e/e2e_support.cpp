@@ -1,14 +1,17 @@
 #include "e2e_support.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <fstream>
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,8 +44,24 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return result;
 }
 
-// Feeds stdin and drains both output pipes without risking a deadlock.
-void exchange(int in_fd, int out_fd, int err_fd, const std::string& input, RunResult& result) {
+// Milliseconds left until the deadline, for poll; -1 (no limit) without one.
+int poll_timeout(const std::optional<std::chrono::steady_clock::time_point>& deadline) {
+  if (!deadline) {
+    return -1;
+  }
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      *deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<long long>(0, left.count()));
+}
+
+// Feeds stdin and drains both output pipes without risking a deadlock. A child
+// still running at the deadline is killed; its pipes then close.
+void exchange(int in_fd, int out_fd, int err_fd, const std::string& input, pid_t child,
+              std::chrono::milliseconds timeout, RunResult& result) {
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (timeout.count() > 0) {
+    deadline = std::chrono::steady_clock::now() + timeout;
+  }
   std::size_t written = 0;
   if (input.empty()) {
     close(in_fd);
@@ -50,11 +69,22 @@ void exchange(int in_fd, int out_fd, int err_fd, const std::string& input, RunRe
   }
   while (out_fd >= 0 || err_fd >= 0) {
     pollfd fds[3] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {in_fd, POLLOUT, 0}};
-    if (poll(fds, 3, -1) < 0) {
+    const int ready = poll(fds, 3, poll_timeout(deadline));
+    if (ready < 0) {
       if (errno == EINTR) {
         continue;
       }
       break;
+    }
+    if (ready == 0) {
+      kill(child, SIGKILL);
+      result.timed_out = true;
+      deadline.reset();
+      if (in_fd >= 0) {
+        close(in_fd);
+        in_fd = -1;
+      }
+      continue;
     }
     char buffer[65536];
     for (int k = 0; k < 2; ++k) {
@@ -86,25 +116,20 @@ void exchange(int in_fd, int out_fd, int err_fd, const std::string& input, RunRe
   }
 }
 
-} // namespace
-
-std::filesystem::path quillstead_binary() {
-  const char* path = std::getenv("QUILLSTEAD");
-  if (path == nullptr) {
-    throw std::runtime_error("QUILLSTEAD is not set to the binary under test");
-  }
-  return path;
-}
-
-RunResult run_quillstead(const std::vector<std::string>& args, const RunOptions& options) {
+// Runs the binary; with remove_cwd the child removes its new working directory
+// first, leaving the program without one.
+RunResult run(const std::vector<std::string>& args, const RunOptions& options, bool remove_cwd) {
   std::vector<std::string> argv_strings{quillstead_binary().string()};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<std::string> env_strings = merged_environment(options.env);
   std::vector<char*> argv = pointers(argv_strings);
   std::vector<char*> envp = pointers(env_strings);
 
+  // Close-on-exec, so that runs started from several threads at once do not
+  // inherit each other's pipes (and wait on each other for end of input).
   int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
+  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 ||
+      pipe2(err_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
   signal(SIGPIPE, SIG_IGN);
@@ -116,8 +141,15 @@ RunResult run_quillstead(const std::vector<std::string>& args, const RunOptions&
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
       close(fd);
     }
+    if (options.run_as && (setgroups(0, nullptr) != 0 || setgid(*options.run_as) != 0 ||
+                           setuid(*options.run_as) != 0)) {
+      _exit(125);
+    }
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) {
       _exit(127);
+    }
+    if (remove_cwd && rmdir(options.cwd.c_str()) != 0) {
+      _exit(126);
     }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
@@ -126,12 +158,53 @@ RunResult run_quillstead(const std::vector<std::string>& args, const RunOptions&
   close(out_pipe[1]);
   close(err_pipe[1]);
   RunResult result;
-  exchange(in_pipe[1], out_pipe[0], err_pipe[0], options.stdin_text, result);
+  exchange(in_pipe[1], out_pipe[0], err_pipe[0], options.stdin_text, child, options.timeout,
+           result);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+} // namespace
+
+std::filesystem::path quillstead_binary() {
+  const char* path = std::getenv("QUILLSTEAD");
+  if (path == nullptr) {
+    throw std::runtime_error("QUILLSTEAD is not set to the binary under test");
+  }
+  return path;
+}
+
+RunResult run_quillstead(const std::vector<std::string>& args, const RunOptions& options) {
+  return run(args, options, false);
+}
+
+RunResult run_quillstead_in_removed_dir(const std::vector<std::string>& args,
+                                        const RunOptions& options) {
+  return run(args, options, true);
+}
+
+std::map<std::string, std::string> snapshot_tree(const std::filesystem::path& root) {
+  std::map<std::string, std::string> entries;
+  std::error_code ignored;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    const std::string relative = std::filesystem::relative(it->path(), root, ignored).string();
+    struct stat info {};
+    if (it->is_directory(ignored) || lstat(it->path().c_str(), &info) != 0) {
+      entries[relative] = "";
+      continue;
+    }
+    std::ifstream in(it->path(), std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    entries[relative] = content.str() + "\ninode " + std::to_string(info.st_ino) + " mtime " +
+                        std::to_string(info.st_mtim.tv_sec) + "." +
+                        std::to_string(info.st_mtim.tv_nsec);
+  }
+  return entries;
 }
 
 TempDir::TempDir() {

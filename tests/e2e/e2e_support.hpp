@@ -3,6 +3,7 @@
 // Runs the built quillstead binary in a throw-away directory and captures
 // what it did: exit status, both streams, and the files it left behind.
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -15,12 +16,17 @@ struct RunResult {
   int status = -1; // exit status, or -1 when the process did not exit normally
   std::string out;
   std::string err;
+  bool timed_out = false; // killed when RunOptions::timeout ran out
 };
 
 struct RunOptions {
   std::filesystem::path cwd;
   std::string stdin_text;
   std::map<std::string, std::string> env; // added to (or replacing in) the environment
+  // Guards against hangs: the run is killed after this long. Zero waits for ever.
+  std::chrono::milliseconds timeout{0};
+  // The user (and group of the same number) the run switches to; needs root.
+  std::optional<unsigned> run_as = std::nullopt;
 };
 
 // Path of the binary under test, from the QUILLSTEAD environment variable.
@@ -28,6 +34,15 @@ std::filesystem::path quillstead_binary();
 
 // Runs quillstead with the arguments (raw bytes, so invalid UTF-8 can be passed).
 RunResult run_quillstead(const std::vector<std::string>& args, const RunOptions& options);
+
+// Like run_quillstead, but options.cwd (which must be empty) is removed once the
+// child has entered it, so the program starts without a current directory.
+RunResult run_quillstead_in_removed_dir(const std::vector<std::string>& args,
+                                        const RunOptions& options);
+
+// Every entry under the root by relative path, with what would reveal a rewrite
+// of a file: its content, inode and modification time. Directories map to "".
+std::map<std::string, std::string> snapshot_tree(const std::filesystem::path& root);
 
 // A fresh directory under the system temporary directory, removed at the end.
 class TempDir {

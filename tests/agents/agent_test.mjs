@@ -1,0 +1,599 @@
+// Runs the real Claude Code and Codex, fully offline, in repositories wired up
+// by quillstead, and checks that the standards and skills quillstead offers
+// reach the model request unchanged. The model API is the local mock in
+// mock_model.mjs; every hook run goes through a small recorder placed in front
+// of the quillstead binary on PATH, so the test knows exactly what each hook
+// read, printed and returned.
+//
+// Usage: node agent_test.mjs QUILLSTEAD_BINARY [--keep]
+// --keep leaves the temporary folder in place for a look after a failure.
+
+import { spawn, spawnSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { start_mock_model } from "./mock_model.mjs";
+
+const k_here = path.dirname(fileURLToPath(import.meta.url));
+const k_top = path.resolve(k_here, "../..");
+const k_bin = path.join(k_here, "node_modules", ".bin");
+const k_tool_timeout_ms = 120_000;
+const k_whole_run_timeout_ms = 15 * 60_000;
+const k_prompt =
+  "Our CI has a flaky test that fails intermittently. How should we deal with it? " +
+  "Answer in one sentence.";
+// Both tools drop a longer additionalContext (or cut it to a preview).
+const k_context_limit = 10_000;
+const k_events = [
+  { option: "session-start", name: "SessionStart" },
+  { option: "user-prompt-submit", name: "UserPromptSubmit" },
+];
+
+// The repository's own standard: it shows that the hook served this repository's
+// setup, not just the catalog that every repository gets.
+const k_own_standard = {
+  id: "ci-reads-red-builds",
+  rule: "Read a red CI build before rerunning it; never add automatic retries to a job.",
+};
+
+const k_tools = {
+  "claude-code": {
+    hook_file: ".claude/settings.json",
+    skills_dir: ".claude/skills",
+    endpoint: "/v1/messages",
+    command: () => [path.join(k_bin, "claude"), ["-p", k_prompt]],
+    env: (run, port) => ({
+      ANTHROPIC_BASE_URL: `http://127.0.0.1:${port}`,
+      ANTHROPIC_API_KEY: "dummy",
+      CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC: "1",
+      DISABLE_AUTOUPDATER: "1",
+    }),
+    find_context: claude_context_found,
+    skills_listed: claude_skills_listed,
+    problems: (stderr) => stderr.split("\n").filter((line) => line.trim() !== ""),
+  },
+  codex: {
+    hook_file: ".codex/hooks.json",
+    skills_dir: ".agents/skills",
+    endpoint: "/v1/responses",
+    command: () => [
+      path.join(k_bin, "codex"),
+      ["exec", "--skip-git-repo-check", "--dangerously-bypass-hook-trust", k_prompt],
+    ],
+    env: (run) => ({ CODEX_HOME: run.codex_home, MOCK_MODEL_KEY: "dummy" }),
+    configure: write_codex_config,
+    find_context: codex_context_found,
+    skills_listed: codex_skills_listed,
+    // Codex names a skill it rejects, and any other failure, on a line with the
+    // level ERROR (after a timestamp for its log lines).
+    problems: (stderr) => stderr.split("\n").filter((line) => /(^|\s)ERROR\b/.test(line)),
+  },
+};
+
+const k_scenarios = [
+  { title: "Claude Code", tool: "claude-code", subdir: "" },
+  { title: "Codex", tool: "codex", subdir: "" },
+  { title: "Codex started in a subdirectory", tool: "codex", subdir: "src/app" },
+];
+
+// ---------------------------------------------------------------------------
+// Results
+
+const g_results = [];
+let g_scenario = "";
+
+function check(name, passed, detail = "") {
+  g_results.push({ name: `${g_scenario}: ${name}`, passed: Boolean(passed) });
+  const line = passed ? `ok - ${g_scenario}: ${name}` : `not ok - ${g_scenario}: ${name}`;
+  console.log(passed || !detail ? line : `${line}\n    ${detail.replaceAll("\n", "\n    ")}`);
+  return Boolean(passed);
+}
+
+function excerpt(text, limit = 600) {
+  return text.length <= limit ? text : `${text.slice(0, limit)}... (${text.length} characters)`;
+}
+
+// ---------------------------------------------------------------------------
+// Processes: every child gets its own process group, so a timed-out tool is
+// ended together with whatever it started.
+
+const g_children = new Set();
+
+function end_process_group(child) {
+  try {
+    process.kill(-child.pid, "SIGKILL");
+  } catch {
+    // Already gone.
+  }
+}
+
+function run_tool(command, args, options) {
+  return new Promise((resolve) => {
+    const child = spawn(command, args, {
+      ...options,
+      detached: true,
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    g_children.add(child);
+    let stdout = "";
+    let stderr = "";
+    let timed_out = false;
+    child.stdout.on("data", (chunk) => (stdout += chunk));
+    child.stderr.on("data", (chunk) => (stderr += chunk));
+    const timer = setTimeout(() => {
+      timed_out = true;
+      end_process_group(child);
+    }, k_tool_timeout_ms);
+    const finish = (status, signal) => {
+      clearTimeout(timer);
+      g_children.delete(child);
+      resolve({ status, signal, stdout, stderr, timed_out });
+    };
+    child.on("error", (error) => {
+      stderr += `\n${error.message}`;
+      finish(null, null);
+    });
+    // Whatever it left running in the background would hold the pipes open.
+    child.on("exit", () => end_process_group(child));
+    child.on("close", finish);
+  });
+}
+
+function run_quick(command, args, cwd, env) {
+  const result = spawnSync(command, args, { cwd, env, encoding: "utf8", timeout: 60_000 });
+  return {
+    status: result.status,
+    stdout: result.stdout ?? "",
+    stderr: (result.stderr ?? "") + (result.error ? result.error.message : ""),
+  };
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+function write(file, text, mode) {
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  fs.writeFileSync(file, text, mode ? { mode } : undefined);
+}
+
+function read_or_empty(file) {
+  try {
+    return fs.readFileSync(file, "utf8");
+  } catch {
+    return "";
+  }
+}
+
+function parse_json(text) {
+  try {
+    return JSON.parse(text);
+  } catch {
+    return null;
+  }
+}
+
+function shell_quote(text) {
+  return `'${text.replaceAll("'", "'\\''")}'`;
+}
+
+// A stand-in named quillstead that runs the real binary and keeps, per run, its
+// arguments, working directory, input, output and exit status.
+function write_hook_recorder(run, binary) {
+  write(
+    path.join(run.shim_dir, "quillstead"),
+    [
+      "#!/bin/sh",
+      `record=$(mktemp -d ${shell_quote(run.hook_log)}/run.XXXXXX) || exit 99`,
+      'printf "%s\\n" "$@" > "$record/args"',
+      'pwd > "$record/cwd"',
+      'cat > "$record/stdin"',
+      `${shell_quote(binary)} "$@" < "$record/stdin" > "$record/stdout" 2> "$record/stderr"`,
+      "status=$?",
+      'echo "$status" > "$record/status"',
+      'cat "$record/stdout"',
+      'cat "$record/stderr" >&2',
+      'exit "$status"',
+      "",
+    ].join("\n"),
+    0o755,
+  );
+}
+
+function hook_records(run) {
+  return fs.readdirSync(run.hook_log).map((name) => {
+    const dir = path.join(run.hook_log, name);
+    return {
+      args: read_or_empty(path.join(dir, "args")).split("\n").filter(Boolean),
+      cwd: read_or_empty(path.join(dir, "cwd")).trim(),
+      stdin: read_or_empty(path.join(dir, "stdin")),
+      stdout: read_or_empty(path.join(dir, "stdout")),
+      stderr: read_or_empty(path.join(dir, "stderr")),
+      status: read_or_empty(path.join(dir, "status")).trim(),
+    };
+  });
+}
+
+// name and description from the front matter of each installed SKILL.md.
+function installed_skills(skills_dir) {
+  let dirs = [];
+  try {
+    dirs = fs.readdirSync(skills_dir).sort();
+  } catch {
+    return [];
+  }
+  return dirs.map((dir) => {
+    const text = read_or_empty(path.join(skills_dir, dir, "SKILL.md"));
+    const front = text.split("\n---\n")[0];
+    const field = (key) => (front.match(new RegExp(`^${key}: (.*)$`, "m")) ?? [])[1] ?? "";
+    return { dir, name: field("name"), description: field("description") };
+  });
+}
+
+// The rule of a catalog standard, as its document in standards/ has it.
+function catalog_rule(id) {
+  const text = read_or_empty(path.join(k_top, "standards", `${id}.md`));
+  const match = text.match(/\n## Rule\n([\s\S]*?)(?:\n## |$)/);
+  return match ? match[1].trim() : `(no rule found for ${id})`;
+}
+
+function escape_regex(text) {
+  return text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+}
+
+// ---------------------------------------------------------------------------
+// What each tool put into its model request
+
+function claude_texts(body) {
+  const texts = [];
+  for (const message of body?.messages ?? []) {
+    if (typeof message.content === "string") {
+      texts.push(message.content);
+    }
+    for (const block of Array.isArray(message.content) ? message.content : []) {
+      if (typeof block.text === "string") {
+        texts.push(block.text);
+      }
+    }
+  }
+  return texts;
+}
+
+function claude_context_found(body, event, context) {
+  const wanted = `${event} hook additional context: ${context}`;
+  return claude_texts(body).some((text) => text.includes(wanted));
+}
+
+function claude_skills_listed(body, skill) {
+  const wanted = `\n- ${skill.name}: ${skill.description}\n`;
+  return claude_texts(body).some((text) => `${text}\n`.includes(wanted));
+}
+
+function codex_developer_texts(body) {
+  const texts = [];
+  for (const item of body?.input ?? []) {
+    if (item.type === "message" && item.role === "developer") {
+      for (const part of item.content ?? []) {
+        if (typeof part.text === "string") {
+          texts.push(part.text);
+        }
+      }
+    }
+  }
+  return texts;
+}
+
+function codex_context_found(body, _event, context) {
+  return codex_developer_texts(body).some((text) => text === context);
+}
+
+// Codex lists a skill by name and by a path below one of its skill roots.
+function codex_skills_listed(body, skill, skills_dir) {
+  const texts = codex_developer_texts(body).join("\n");
+  const root = texts.match(new RegExp(`^- \`(r\\d+)\` = \`${escape_regex(skills_dir)}\`$`, "m"));
+  if (!root) {
+    return false;
+  }
+  const line = `- ${skill.name}: (file: ${root[1]}/${skill.dir}/SKILL.md)`;
+  return texts.split("\n").includes(line);
+}
+
+// ---------------------------------------------------------------------------
+// One scenario: a fresh repository, wired by quillstead, and one prompt.
+
+function make_run(root, scenario) {
+  const base = path.join(root, scenario.tool + (scenario.subdir ? "-subdir" : ""));
+  const run = {
+    project: path.join(base, "project"),
+    home: path.join(base, "home"),
+    codex_home: path.join(base, "codex-home"),
+    tmp: path.join(base, "tmp"),
+    shim_dir: path.join(base, "bin"),
+    hook_log: path.join(base, "hook-runs"),
+  };
+  for (const dir of [run.project, run.home, run.codex_home, run.tmp, run.shim_dir, run.hook_log]) {
+    fs.mkdirSync(dir, { recursive: true });
+  }
+  run.cwd = path.join(run.project, scenario.subdir);
+  fs.mkdirSync(run.cwd, { recursive: true });
+  return run;
+}
+
+// A clean environment: nothing of the caller's model or tool settings leaks in.
+function base_env(run, binary) {
+  const path_dirs = [run.shim_dir, path.dirname(binary), path.dirname(process.execPath)];
+  return {
+    PATH: [...path_dirs, "/usr/local/bin", "/usr/bin", "/bin"].join(":"),
+    HOME: run.home,
+    TMPDIR: run.tmp,
+    LANG: "C.UTF-8",
+  };
+}
+
+function wire_repository(run, scenario, binary) {
+  const env = base_env(run, binary);
+  const git = run_quick("git", ["init", "-q"], run.project, env);
+  if (!check("the project is a git repository", git.status === 0, git.stderr)) {
+    return false;
+  }
+  const init = run_quick(binary, ["init"], run.project, env);
+  check(
+    "init scaffolds the repository",
+    init.status === 0 &&
+      init.stdout === "quillstead init: quillstead.yaml created, docs/quillstead/example.md created\n",
+    `status ${init.status}\n${init.stdout}${init.stderr}`,
+  );
+  const enable = run_quick(binary, ["adapters", "enable", scenario.tool], run.project, env);
+  const tool = k_tools[scenario.tool];
+  const hook_file = path.join(run.project, tool.hook_file);
+  check(
+    `adapters enable ${scenario.tool} reports the hooks and 31 skills`,
+    enable.status === 0 &&
+      enable.stdout ===
+        `quillstead adapters enable ${scenario.tool}: quillstead.yaml updated, ` +
+          `${hook_file} updated, 31 skill(s) installed\n`,
+    `status ${enable.status}\n${enable.stdout}${enable.stderr}`,
+  );
+  const hooks = parse_json(read_or_empty(hook_file))?.hooks ?? {};
+  for (const event of k_events) {
+    const command = `quillstead adapter-hook ${scenario.tool} --event ${event.option}`;
+    const wired = (hooks[event.name] ?? []).some((group) =>
+      (group.hooks ?? []).some((handler) => handler.command === command && handler.type === "command"),
+    );
+    check(`${tool.hook_file} runs "${command}"`, wired, excerpt(read_or_empty(hook_file)));
+  }
+  write(
+    path.join(run.project, "docs/quillstead", `${k_own_standard.id}.md`),
+    `---\nid: ${k_own_standard.id}\ntitle: CI Reads Red Builds\nkeywords: [flaky]\n---\n\n` +
+      `## Rule\n\n${k_own_standard.rule}\n`,
+  );
+  const checked = run_quick(binary, ["check"], run.project, env);
+  check("the repository passes check", checked.status === 0, checked.stdout + checked.stderr);
+  return init.status === 0 && enable.status === 0;
+}
+
+function write_codex_config(run, port) {
+  write(
+    path.join(run.codex_home, "config.toml"),
+    [
+      'model_provider = "mock"',
+      "",
+      "[model_providers.mock]",
+      'name = "mock"',
+      `base_url = "http://127.0.0.1:${port}/v1"`,
+      'wire_api = "responses"',
+      'env_key = "MOCK_MODEL_KEY"',
+      "",
+      `[projects.${JSON.stringify(run.project)}]`,
+      'trust_level = "trusted"',
+      "",
+    ].join("\n"),
+  );
+}
+
+function check_hook_runs(run, scenario) {
+  const records = hook_records(run);
+  const answers = {};
+  for (const event of k_events) {
+    const runs = records.filter((record) => record.args.join(" ").endsWith(`--event ${event.option}`));
+    if (!check(`${event.name} hook ran once`, runs.length === 1, `${runs.length} runs`)) {
+      continue;
+    }
+    const [record] = runs;
+    const input = parse_json(record.stdin) ?? {};
+    check(
+      `${event.name} hook got the tool's event in ${scenario.subdir || "the project folder"}`,
+      record.args.join(" ") === `adapter-hook ${scenario.tool} --event ${event.option}` &&
+        record.cwd === run.cwd &&
+        input.hook_event_name === event.name &&
+        typeof input.session_id === "string" &&
+        (event.option === "session-start" || input.prompt === k_prompt),
+      `args ${record.args.join(" ")}, cwd ${record.cwd}\ninput ${excerpt(record.stdin)}`,
+    );
+    check(
+      `${event.name} hook exited 0 silently on standard error`,
+      record.status === "0" && record.stderr === "",
+      `status ${record.status}, stderr ${excerpt(record.stderr)}`,
+    );
+    const answer = parse_json(record.stdout);
+    const output = answer?.hookSpecificOutput;
+    const context = output?.additionalContext;
+    if (
+      check(
+        `${event.name} hook answered with one line of context`,
+        record.stdout.endsWith("\n") &&
+          record.stdout.indexOf("\n") === record.stdout.length - 1 &&
+          output?.hookEventName === event.name &&
+          typeof context === "string" &&
+          context.length > 0,
+        excerpt(record.stdout),
+      )
+    ) {
+      answers[event.name] = { context, session_id: input.session_id };
+      check(
+        `${event.name} context stays within the tools' limit of ${k_context_limit} characters`,
+        context.length <= k_context_limit,
+        `${context.length} characters`,
+      );
+    }
+  }
+  return answers;
+}
+
+function check_prompt_context(answers) {
+  const context = answers.UserPromptSubmit?.context ?? "";
+  const flaky = `- flaky-test-is-signal: ${catalog_rule("flaky-test-is-signal")}`;
+  check("the flaky-test standard is offered for the prompt", context.includes(flaky), excerpt(context));
+  check(
+    "the repository's own standard is offered for the prompt",
+    context.includes(`- ${k_own_standard.id}: ${k_own_standard.rule}`),
+    excerpt(context),
+  );
+  const session_start = answers.SessionStart?.context ?? "";
+  check(
+    "session start offers the must-read standards",
+    session_start.startsWith("Relevant project standard(s):\n- "),
+    excerpt(session_start),
+  );
+}
+
+function check_session_state(run, answers) {
+  const session_id = answers.UserPromptSubmit?.session_id ?? "";
+  const file = path.join(run.tmp, "quillstead", "sessions", `${session_id}.json`);
+  const state = parse_json(read_or_empty(file));
+  check(
+    "the session's state counts one prompt and records the flaky-test standard",
+    state?.prompt_count === 1 && state?.last_injected_at?.["flaky-test-is-signal"] === 1,
+    `${file}: ${read_or_empty(file)}`,
+  );
+}
+
+function check_model_request(mock, scenario, answers, run) {
+  const tool = k_tools[scenario.tool];
+  const requests = mock.requests.filter(
+    (request) => request.method === "POST" && request.url.split("?")[0] === tool.endpoint,
+  );
+  const carrying = requests.filter((request) => JSON.stringify(request.body).includes(k_prompt));
+  const urls = mock.requests.map((request) => `${request.method} ${request.url}`).join(", ");
+  console.log(`# ${g_scenario}: the mock model received ${urls || "nothing"}`);
+  if (!check(`the mock model got the prompt on POST ${tool.endpoint}`, carrying.length >= 1, urls)) {
+    return;
+  }
+  const body = carrying[0].body;
+  check("the request asks for a streamed answer", body.stream === true);
+  for (const event of k_events) {
+    const context = answers[event.name]?.context;
+    check(
+      `the request carries the ${event.name} context exactly as the hook printed it`,
+      context !== undefined && tool.find_context(body, event.name, context),
+      context === undefined ? "no context from the hook" : excerpt(context),
+    );
+  }
+  const skills_dir = path.join(run.project, tool.skills_dir);
+  const skills = installed_skills(skills_dir);
+  check(`31 skills are installed in ${tool.skills_dir}`, skills.length === 31, `${skills.length}`);
+  const missing = skills.filter((skill) => !tool.skills_listed(body, skill, skills_dir));
+  check(
+    "the request lists every installed skill",
+    skills.length > 0 && missing.length === 0,
+    `not listed: ${missing.map((skill) => skill.dir).join(", ")}`,
+  );
+}
+
+async function run_scenario(root, scenario, binary) {
+  g_scenario = scenario.title;
+  const tool = k_tools[scenario.tool];
+  const run = make_run(root, scenario);
+  write_hook_recorder(run, binary);
+  if (!wire_repository(run, scenario, binary)) {
+    return;
+  }
+  const mock = await start_mock_model();
+  try {
+    tool.configure?.(run, mock.port);
+    const [command, args] = tool.command();
+    const env = { ...base_env(run, binary), ...tool.env(run, mock.port) };
+    const result = await run_tool(command, args, { cwd: run.cwd, env });
+    const output = `stdout: ${excerpt(result.stdout)}\nstderr: ${excerpt(result.stderr, 3000)}`;
+    check(
+      `${scenario.tool} finished its turn within ${k_tool_timeout_ms / 1000} s`,
+      !result.timed_out && result.status === 0 && result.stdout.includes("Quarantine it"),
+      `${result.timed_out ? "timed out" : `exit status ${result.status}, signal ${result.signal}`}\n${output}`,
+    );
+    const problems = tool.problems(result.stderr);
+    check(`${scenario.tool} reported no error (no skill rejected)`, problems.length === 0, problems.join("\n"));
+    const answers = check_hook_runs(run, scenario);
+    check_prompt_context(answers);
+    check_session_state(run, answers);
+    check_model_request(mock, scenario, answers, run);
+  } finally {
+    await mock.close();
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+// The tools must be the versions pinned in package.json: their hook input and
+// request layout are what this test was written against.
+function check_versions(root, binary) {
+  g_scenario = "Setup";
+  const pins = parse_json(read_or_empty(path.join(k_here, "package.json")))?.dependencies ?? {};
+  const home = path.join(root, "version-home");
+  fs.mkdirSync(home);
+  const env = { PATH: `${path.dirname(process.execPath)}:/usr/bin:/bin`, HOME: home, TMPDIR: home };
+  const version = (command) => run_quick(command, ["--version"], k_here, env).stdout.trim();
+  const claude = version(path.join(k_bin, "claude"));
+  const codex = version(path.join(k_bin, "codex"));
+  console.log(`agents: ${version(binary)}; Claude Code ${claude}; ${codex}`);
+  check(
+    "Claude Code is the pinned version",
+    claude === `${pins["@anthropic-ai/claude-code"]} (Claude Code)`,
+    claude,
+  );
+  check("Codex is the pinned version", codex === `codex-cli ${pins["@openai/codex"]}`, codex);
+}
+
+async function main() {
+  const args = process.argv.slice(2);
+  const keep = args.includes("--keep");
+  const binary = args.find((arg) => !arg.startsWith("--"));
+  if (!binary || !fs.existsSync(binary)) {
+    console.error(`usage: node agent_test.mjs QUILLSTEAD_BINARY [--keep] (got ${binary ?? "nothing"})`);
+    return 2;
+  }
+  const absolute_binary = path.resolve(binary);
+  // The real path, as the tools and the hooks report their working directories.
+  const root = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), "quillstead-agents-")));
+  const clean_up = () => {
+    for (const child of g_children) {
+      end_process_group(child);
+    }
+    if (!keep) {
+      fs.rmSync(root, { recursive: true, force: true });
+    }
+  };
+  // However the run ends: normally, by a signal, by the watchdog or by an error.
+  process.on("exit", clean_up);
+  for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) {
+    process.on(signal, () => process.exit(1));
+  }
+  const watchdog = setTimeout(() => {
+    console.error(`agents: the whole run took over ${k_whole_run_timeout_ms / 60_000} minutes`);
+    process.exit(1);
+  }, k_whole_run_timeout_ms);
+  watchdog.unref();
+
+  check_versions(root, absolute_binary);
+  for (const scenario of k_scenarios) {
+    await run_scenario(root, scenario, absolute_binary);
+  }
+  if (keep) {
+    console.log(`agents: kept ${root}`);
+  }
+  const failed = g_results.filter((result) => !result.passed).length;
+  console.log(`agents: ${g_results.length - failed} passed, ${failed} failed`);
+  return failed === 0 && g_results.length > 0 ? 0 : 1;
+}
+
+process.exitCode = await main();

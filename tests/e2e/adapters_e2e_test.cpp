@@ -1,0 +1,290 @@
+#include "e2e_support.hpp"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using quillstead::e2e::run_quillstead;
+using quillstead::e2e::RunOptions;
+using quillstead::e2e::RunResult;
+using quillstead::e2e::snapshot_tree;
+using quillstead::e2e::TempDir;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string hook_file(const std::string& tool) {
+  return "{\n"
+         "  \"hooks\": {\n"
+         "    \"SessionStart\": [\n"
+         "      {\n"
+         "        \"hooks\": [\n"
+         "          {\n"
+         "            \"command\": \"quillstead adapter-hook " +
+         tool +
+         " --event session-start\",\n"
+         "            \"type\": \"command\"\n"
+         "          }\n"
+         "        ]\n"
+         "      }\n"
+         "    ],\n"
+         "    \"UserPromptSubmit\": [\n"
+         "      {\n"
+         "        \"hooks\": [\n"
+         "          {\n"
+         "            \"command\": \"quillstead adapter-hook " +
+         tool +
+         " --event user-prompt-submit\",\n"
+         "            \"type\": \"command\"\n"
+         "          }\n"
+         "        ]\n"
+         "      }\n"
+         "    ]\n"
+         "  }\n"
+         "}\n";
+}
+
+std::string group(const std::string& command, const std::string& indent) {
+  return indent + "{\n" + indent + "  \"hooks\": [\n" + indent + "    {\n" + indent +
+         "      \"command\": \"" + command + "\",\n" + indent + "      \"type\": \"command\"\n" +
+         indent + "    }\n" + indent + "  ]\n" + indent + "}";
+}
+
+const std::string k_prompt_command =
+    "quillstead adapter-hook claude-code --event user-prompt-submit";
+const std::string k_start_command = "quillstead adapter-hook claude-code --event session-start";
+
+class AdaptersEnable : public ::testing::Test {
+protected:
+  RunResult enable(const std::string& tool) const {
+    return run_quillstead({"adapters", "enable", tool}, RunOptions{m_repo.path(), "", {}});
+  }
+
+  std::string line(const std::string& tool, const std::string& hook_path, bool config, bool hooks,
+                   int skills) const {
+    const auto flag = [](bool updated) { return updated ? "updated" : "already configured"; };
+    return "quillstead adapters enable " + tool + ": quillstead.yaml " + flag(config) + ", " +
+           (m_repo / hook_path).string() + " " + flag(hooks) + ", " + std::to_string(skills) +
+           " skill(s) installed\n";
+  }
+
+  void expect_success(const RunResult& result, const std::string& expected) const {
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.err, "");
+  }
+
+  void expect_failure(const RunResult& result, const std::string& message) const {
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "quillstead adapters enable: " + message + "\n");
+  }
+
+  std::size_t skill_count(const std::string& directory) const {
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(m_repo / directory)) {
+      count += fs::is_regular_file(entry.path() / "SKILL.md") ? 1 : 0;
+    }
+    return count;
+  }
+
+  TempDir m_repo;
+};
+
+TEST_F(AdaptersEnable, empty_directory_is_scaffolded_wired_and_given_the_skills) {
+  expect_success(enable("claude-code"),
+                 line("claude-code", ".claude/settings.json", true, true, 31));
+  EXPECT_EQ(m_repo.read("quillstead.yaml"),
+            "version: 1\nsuites:\n- recommended@1\nadapters:\n  claude-code: true\n");
+  EXPECT_TRUE(fs::is_regular_file(m_repo / "docs/quillstead/example.md"));
+  EXPECT_EQ(m_repo.read(".claude/settings.json"), hook_file("claude-code"));
+  EXPECT_EQ(skill_count(".claude/skills"), 31U);
+
+  const std::string skill = m_repo.read(".claude/skills/simplify/SKILL.md");
+  EXPECT_EQ(skill.rfind("---\nname: simplify\ndescription: ", 0), 0U) << skill;
+  EXPECT_NE(skill.find("\n---\n\n# Simplify\n"), std::string::npos) << skill;
+  EXPECT_EQ(skill.find("keywords"), std::string::npos) << skill;
+  ASSERT_GE(skill.size(), 2U);
+  EXPECT_EQ(skill.back(), '\n');
+  EXPECT_NE(skill[skill.size() - 2], '\n') << "one final newline";
+  EXPECT_TRUE(
+      fs::exists(m_repo / ".claude/skills/isolate-refactoring-from-behavior-change/SKILL.md"));
+  EXPECT_TRUE(fs::exists(m_repo / ".claude/skills/design-new-03-icp-panel-look/SKILL.md"));
+
+  const RunResult doctor = run_quillstead({"doctor"}, RunOptions{m_repo.path(), "", {}});
+  EXPECT_EQ(doctor.out, "quillstead doctor: 32 standards, adapters enabled: claude-code\n");
+}
+
+TEST_F(AdaptersEnable, second_run_changes_nothing_on_disk) {
+  enable("claude-code");
+  const auto before = snapshot_tree(m_repo.path());
+  expect_success(enable("claude-code"),
+                 line("claude-code", ".claude/settings.json", false, false, 0));
+  EXPECT_EQ(snapshot_tree(m_repo.path()), before);
+}
+
+TEST_F(AdaptersEnable, codex_after_claude_code_shares_the_adapters_mapping) {
+  enable("claude-code");
+  expect_success(enable("codex"), line("codex", ".codex/hooks.json", true, true, 31));
+  EXPECT_EQ(
+      m_repo.read("quillstead.yaml"),
+      "version: 1\nsuites:\n- recommended@1\nadapters:\n  claude-code: true\n  codex: true\n");
+  EXPECT_EQ(m_repo.read(".codex/hooks.json"), hook_file("codex"));
+  EXPECT_EQ(skill_count(".agents/skills"), 31U);
+  EXPECT_EQ(m_repo.read(".agents/skills/simplify/SKILL.md"),
+            m_repo.read(".claude/skills/simplify/SKILL.md"));
+}
+
+TEST_F(AdaptersEnable, existing_settings_are_kept_sorted_and_extended) {
+  m_repo.write(".claude/settings.json",
+               "{\"permissions\": {\"deny\": [], \"allow\": [\"Bash\"]}, \"hooks\": "
+               "{\"UserPromptSubmit\": [{\"hooks\": [{\"type\": \"command\", \"command\": "
+               "\"other\"}]}], \"Stop\": {}}, \"env\": {}}");
+  expect_success(enable("claude-code"),
+                 line("claude-code", ".claude/settings.json", true, true, 31));
+  EXPECT_EQ(m_repo.read(".claude/settings.json"),
+            "{\n  \"env\": {},\n  \"hooks\": {\n    \"SessionStart\": [\n" +
+                group(k_start_command, "      ") + "\n    ],\n    \"Stop\": {},\n" +
+                "    \"UserPromptSubmit\": [\n" + group("other", "      ") + ",\n" +
+                group(k_prompt_command, "      ") +
+                "\n    ]\n  },\n  \"permissions\": {\n    \"allow\": [\n      \"Bash\"\n    ],\n"
+                "    \"deny\": []\n  }\n}\n");
+}
+
+TEST_F(AdaptersEnable, only_the_missing_event_is_added_and_commands_compare_exactly) {
+  m_repo.write(".claude/settings.json",
+               "{\"hooks\": {\"SessionStart\": [{\"hooks\": [{\"command\": \"" + k_start_command +
+                   "\", \"type\": \"command\"}]}], \"UserPromptSubmit\": [{\"hooks\": "
+                   "[{\"command\": \"" +
+                   k_prompt_command + " \", \"type\": \"command\"}]}]}}\n");
+  expect_success(enable("claude-code"),
+                 line("claude-code", ".claude/settings.json", true, true, 31));
+  EXPECT_EQ(m_repo.read(".claude/settings.json"),
+            "{\n  \"hooks\": {\n    \"SessionStart\": [\n" + group(k_start_command, "      ") +
+                "\n    ],\n    \"UserPromptSubmit\": [\n" +
+                group(k_prompt_command + " ", "      ") + ",\n" +
+                group(k_prompt_command, "      ") + "\n    ]\n  }\n}\n");
+}
+
+TEST_F(AdaptersEnable, complete_settings_from_elsewhere_are_not_rewritten) {
+  const std::string compact = "{\"hooks\":{\"SessionStart\":[{\"hooks\":[{\"command\":\"" +
+                              k_start_command +
+                              "\"}]}],\"UserPromptSubmit\":[{\"x\":1},{\"hooks\":[{\"command\":\"" +
+                              k_prompt_command + "\"}]}]}}";
+  m_repo.write(".claude/settings.json", compact);
+  expect_success(enable("claude-code"),
+                 line("claude-code", ".claude/settings.json", true, false, 31));
+  EXPECT_EQ(m_repo.read(".claude/settings.json"), compact);
+}
+
+struct BadSettings {
+  const char* name;
+  std::string text;
+  std::string message; // empty: the JSON reader's own wording
+};
+
+class AdaptersEnableBadSettings : public ::testing::TestWithParam<BadSettings> {};
+
+TEST_P(AdaptersEnableBadSettings, fails_without_touching_the_file) {
+  TempDir repo;
+  repo.write(".claude/settings.json", GetParam().text);
+  const RunResult result =
+      run_quillstead({"adapters", "enable", "claude-code"}, RunOptions{repo.path(), "", {}});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  if (GetParam().message.empty()) {
+    EXPECT_EQ(result.err.rfind("quillstead adapters enable: ", 0), 0U) << result.err;
+    EXPECT_NE(result.err.find(" at line 1 column "), std::string::npos) << result.err;
+  } else {
+    EXPECT_EQ(result.err, "quillstead adapters enable: " + GetParam().message + "\n");
+  }
+  EXPECT_EQ(repo.read(".claude/settings.json"), GetParam().text);
+  // Scaffolding and the adapter record come first and stay.
+  EXPECT_EQ(repo.read("quillstead.yaml"),
+            "version: 1\nsuites:\n- recommended@1\nadapters:\n  claude-code: true\n");
+  EXPECT_FALSE(fs::exists(repo / ".claude/skills"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, AdaptersEnableBadSettings,
+    ::testing::Values(BadSettings{"array_document", "[]", "hook config must be a JSON object"},
+                      BadSettings{"hooks_array", "{\"hooks\": []}", "hooks must be a JSON object"},
+                      BadSettings{"event_object", "{\"hooks\": {\"SessionStart\": {}}}",
+                                  "hooks.SessionStart must be a JSON array"},
+                      BadSettings{"prompt_event_string",
+                                  "{\"hooks\": {\"UserPromptSubmit\": \"x\"}}",
+                                  "hooks.UserPromptSubmit must be a JSON array"},
+                      BadSettings{"empty_file", "", ""},
+                      BadSettings{"truncated", "{\"hooks\": ", ""}),
+    [](const ::testing::TestParamInfo<BadSettings>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+TEST_F(AdaptersEnable, adapter_entry_is_switched_on_in_place) {
+  m_repo.write("quillstead.yaml",
+               "# mine\nversion: 1\nadapters: {codex: true, claude-code: false}\nextra: \"a b\"\n");
+  expect_success(enable("claude-code"),
+                 line("claude-code", ".claude/settings.json", true, true, 0));
+  EXPECT_EQ(m_repo.read("quillstead.yaml"),
+            "version: 1\nadapters:\n  codex: true\n  claude-code: true\nextra: a b\n");
+}
+
+TEST_F(AdaptersEnable, adapters_value_that_is_no_mapping_is_replaced) {
+  m_repo.write("quillstead.yaml", "version: 1\nadapters: [codex]\nsuites: [recommended@1]\n");
+  expect_success(enable("codex"), line("codex", ".codex/hooks.json", true, true, 31));
+  EXPECT_EQ(m_repo.read("quillstead.yaml"),
+            "version: 1\nadapters:\n  codex: true\nsuites:\n- recommended@1\n");
+}
+
+TEST_F(AdaptersEnable, configuration_that_is_no_mapping_stops_before_the_hooks) {
+  for (const std::string config : {"", "- a\n", "just text\n"}) {
+    m_repo.write("quillstead.yaml", config);
+    expect_failure(enable("codex"), "quillstead.yaml must be a YAML mapping");
+    EXPECT_EQ(m_repo.read("quillstead.yaml"), config);
+    EXPECT_FALSE(fs::exists(m_repo / ".codex"));
+  }
+}
+
+TEST_F(AdaptersEnable, configuration_rejected_on_loading_stops_before_the_skills) {
+  m_repo.write("quillstead.yaml", "adapters: {}\n");
+  expect_failure(enable("codex"), "invalid quillstead configuration: missing field `version`");
+  EXPECT_EQ(m_repo.read("quillstead.yaml"), "adapters:\n  codex: true\n");
+  EXPECT_EQ(m_repo.read(".codex/hooks.json"), hook_file("codex"));
+  EXPECT_FALSE(fs::exists(m_repo / ".agents"));
+}
+
+TEST_F(AdaptersEnable, configuration_directory_cannot_be_read) {
+  fs::create_directories(m_repo / "quillstead.yaml");
+  expect_failure(enable("codex"), "Is a directory (os error 21)");
+  EXPECT_TRUE(fs::is_empty(m_repo / "quillstead.yaml"));
+  EXPECT_FALSE(fs::exists(m_repo / ".codex"));
+}
+
+TEST_F(AdaptersEnable, scaffolding_failure_is_reported_as_is) {
+  m_repo.write("docs", "");
+  expect_failure(enable("codex"), "Not a directory (os error 20)");
+  EXPECT_EQ(m_repo.read("quillstead.yaml"), "version: 1\nsuites: [recommended@1]\n");
+  EXPECT_FALSE(fs::exists(m_repo / ".codex"));
+}
+
+TEST_F(AdaptersEnable, edited_or_deleted_files_are_restored) {
+  enable("codex");
+  const std::string original = m_repo.read(".agents/skills/atomic-commits/SKILL.md");
+  m_repo.write(".agents/skills/atomic-commits/SKILL.md", "my notes\n");
+  fs::remove(m_repo / "docs/quillstead/example.md");
+  expect_success(enable("codex"), line("codex", ".codex/hooks.json", false, false, 1));
+  EXPECT_EQ(m_repo.read(".agents/skills/atomic-commits/SKILL.md"), original);
+  EXPECT_TRUE(fs::exists(m_repo / "docs/quillstead/example.md"));
+}
+
+TEST_F(AdaptersEnable, skills_no_longer_in_the_suite_are_left_alone) {
+  enable("claude-code");
+  m_repo.write(".claude/skills/retired/SKILL.md", "old\n");
+  expect_success(enable("claude-code"),
+                 line("claude-code", ".claude/settings.json", false, false, 0));
+  EXPECT_EQ(m_repo.read(".claude/skills/retired/SKILL.md"), "old\n");
+}
+
+} // namespace

@@ -1,0 +1,179 @@
+#include "e2e_support.hpp"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using quillstead::e2e::run_quillstead;
+using quillstead::e2e::RunOptions;
+using quillstead::e2e::RunResult;
+using quillstead::e2e::snapshot_tree;
+using quillstead::e2e::TempDir;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+RunResult run_in(const TempDir& dir, const std::vector<std::string>& args) {
+  return run_quillstead(args, RunOptions{dir.path(), "", {}});
+}
+
+std::string update_line(int suites, int adapters) {
+  return "quillstead update: " + std::to_string(suites) + " suite(s) updated, " +
+         std::to_string(adapters) + " adapter(s) resynced\n";
+}
+
+void expect_update(const TempDir& dir, int suites, int adapters) {
+  const RunResult result = run_in(dir, {"update"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, update_line(suites, adapters));
+  EXPECT_EQ(result.err, "");
+}
+
+void expect_update_failure(const TempDir& dir, const std::string& message) {
+  const RunResult result = run_in(dir, {"update"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "quillstead update: " + message + "\n");
+}
+
+TEST(Update, without_configuration_does_nothing_at_all) {
+  TempDir dir;
+  expect_update(dir, 0, 0);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(Update, fresh_scaffold_is_already_current) {
+  TempDir dir;
+  run_in(dir, {"init"});
+  const auto before = snapshot_tree(dir.path());
+  expect_update(dir, 0, 0);
+  EXPECT_EQ(snapshot_tree(dir.path()), before);
+}
+
+struct PinCase {
+  const char* name;
+  std::string suites; // the flow list written after "suites: "
+  int updated;
+  std::string rewritten; // the whole file afterwards; empty when it must keep its bytes
+};
+
+class UpdatePins : public ::testing::TestWithParam<PinCase> {};
+
+TEST_P(UpdatePins, counts_outdated_pins_and_rewrites_only_those) {
+  TempDir dir;
+  const std::string original = "version: 1 # mine\nsuites: " + GetParam().suites + "\n";
+  dir.write("quillstead.yaml", original);
+  const auto before = snapshot_tree(dir.path());
+  expect_update(dir, GetParam().updated, 0);
+  if (GetParam().rewritten.empty()) {
+    EXPECT_EQ(snapshot_tree(dir.path()), before);
+  } else {
+    EXPECT_EQ(dir.read("quillstead.yaml"), GetParam().rewritten);
+  }
+  // Once current, a second run finds nothing to do and writes nothing.
+  const auto after = snapshot_tree(dir.path());
+  expect_update(dir, 0, 0);
+  EXPECT_EQ(snapshot_tree(dir.path()), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pins, UpdatePins,
+    ::testing::Values(
+        PinCase{"current_pin", "[recommended@1]", 0, ""},
+        PinCase{"pin_without_version", "[recommended]", 0, ""},
+        PinCase{"other_suite", "[other@2]", 0, ""},
+        PinCase{"current_pin_twice_is_not_outdated", "[recommended@1, recommended@1]", 0, ""},
+        PinCase{"lower_version", "[recommended@0]", 1, "version: 1\nsuites:\n- recommended@1\n"},
+        PinCase{"higher_version", "[recommended@2]", 1, "version: 1\nsuites:\n- recommended@1\n"},
+        PinCase{"empty_version", "['recommended@']", 1, "version: 1\nsuites:\n- recommended@1\n"},
+        PinCase{"outdated_pin_twice", "[recommended@0, recommended@0]", 2,
+                "version: 1\nsuites:\n- recommended@1\n"},
+        PinCase{"order_kept_and_repeats_dropped",
+                "[other@2, recommended@0, recommended, recommended@1, recommended@3]", 2,
+                "version: 1\nsuites:\n- other@2\n- recommended@1\n- recommended\n"}),
+    [](const ::testing::TestParamInfo<PinCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+TEST(Update, outdated_setup_loads_again_and_gets_its_skills) {
+  TempDir dir;
+  dir.write("quillstead.yaml", "version: 1\nsuites: [recommended@0]\nadapters: {codex: true}\n");
+  expect_update(dir, 1, 1);
+  EXPECT_EQ(dir.read("quillstead.yaml"),
+            "version: 1\nsuites:\n- recommended@1\nadapters:\n  codex: true\n");
+  EXPECT_TRUE(fs::exists(dir / ".agents/skills/simplify/SKILL.md"));
+  EXPECT_TRUE(fs::exists(dir / ".codex/hooks.json"));
+  EXPECT_EQ(run_in(dir, {"check"}).out, "quillstead check: 32 standards, no problems\n");
+}
+
+TEST(Update, resyncs_every_enabled_adapter_and_then_has_nothing_to_do) {
+  TempDir dir;
+  dir.write("quillstead.yaml",
+            "version: 1\nsuites: [recommended@1]\nadapters: {codex: true, claude-code: true}\n");
+  expect_update(dir, 0, 2);
+  EXPECT_TRUE(fs::exists(dir / ".claude/settings.json"));
+  EXPECT_TRUE(fs::exists(dir / ".claude/skills/simplify/SKILL.md"));
+  EXPECT_TRUE(fs::exists(dir / ".codex/hooks.json"));
+  EXPECT_TRUE(fs::exists(dir / ".agents/skills/simplify/SKILL.md"));
+  EXPECT_TRUE(fs::exists(dir / "docs/quillstead/example.md"));
+  // Every adapter was already recorded, so the configuration keeps its bytes.
+  EXPECT_EQ(dir.read("quillstead.yaml"),
+            "version: 1\nsuites: [recommended@1]\nadapters: {codex: true, claude-code: true}\n");
+
+  const auto before = snapshot_tree(dir.path());
+  expect_update(dir, 0, 2);
+  EXPECT_EQ(snapshot_tree(dir.path()), before);
+}
+
+TEST(Update, claude_code_is_installed_before_codex) {
+  TempDir dir;
+  dir.write("quillstead.yaml", "version: 1\nadapters: {codex: true, claude-code: true}\n");
+  dir.write(".codex/hooks.json", "[]");
+  expect_update_failure(dir, "hook config must be a JSON object");
+  EXPECT_TRUE(fs::exists(dir / ".claude/settings.json"));
+
+  TempDir other;
+  other.write("quillstead.yaml", "version: 1\nadapters: {codex: true, claude-code: true}\n");
+  other.write(".claude/settings.json", "[]");
+  expect_update_failure(other, "hook config must be a JSON object");
+  EXPECT_FALSE(fs::exists(other / ".codex"));
+}
+
+TEST(Update, disabled_adapter_is_left_alone) {
+  TempDir dir;
+  dir.write("quillstead.yaml", "version: 1\nadapters: {codex: true, claude-code: false}\n");
+  expect_update(dir, 0, 1);
+  EXPECT_TRUE(fs::exists(dir / ".codex/hooks.json"));
+  EXPECT_FALSE(fs::exists(dir / ".claude"));
+}
+
+TEST(Update, unknown_adapter_fails_after_the_ones_sorted_before_it) {
+  TempDir dir;
+  dir.write("quillstead.yaml", "version: 1\nadapters: {foo: true, claude-code: true}\n");
+  expect_update_failure(dir, "unknown adapter tool: foo");
+  EXPECT_TRUE(fs::exists(dir / ".claude/settings.json"));
+}
+
+TEST(Update, hand_edited_skill_is_restored) {
+  TempDir dir;
+  run_in(dir, {"adapters", "enable", "claude-code"});
+  const std::string original = dir.read(".claude/skills/systematic-debugging/SKILL.md");
+  dir.write(".claude/skills/systematic-debugging/SKILL.md", original + "my note\n");
+  expect_update(dir, 0, 1);
+  EXPECT_EQ(dir.read(".claude/skills/systematic-debugging/SKILL.md"), original);
+}
+
+TEST(Update, configuration_that_does_not_load_fails) {
+  TempDir dir;
+  dir.write("quillstead.yaml", "suites: [recommended@0]\n");
+  expect_update_failure(dir, "invalid quillstead configuration: missing field `version`");
+  EXPECT_EQ(dir.read("quillstead.yaml"), "suites: [recommended@0]\n");
+
+  TempDir other;
+  fs::create_directories(other / "quillstead.yaml");
+  expect_update_failure(other, "Is a directory (os error 21)");
+}
+
+} // namespace
