@@ -43,20 +43,21 @@ std::vector<CatalogEntry> entries_between(std::string_view prefix, std::string_v
 using StandardMap = std::unordered_map<std::string_view, Result<Standard, StandardError>>;
 using SkillMap = std::unordered_map<std::string_view, Skill>;
 
+// The maps are never destroyed: tearing them down at exit is work for nothing.
 const StandardMap& parsed_standards() {
-  static const StandardMap map = [] {
+  static const StandardMap* const map = new StandardMap([] {
     StandardMap built;
     built.reserve(builtin_standards().size());
     for (const CatalogEntry& entry : builtin_standards()) {
       built.emplace(entry.id, parse_standard(entry.text, std::string(entry.path)));
     }
     return built;
-  }();
-  return map;
+  }());
+  return *map;
 }
 
 const SkillMap& parsed_skills() {
-  static const SkillMap map = [] {
+  static const SkillMap* const map = new SkillMap([] {
     SkillMap built;
     built.reserve(builtin_skills().size());
     for (const CatalogEntry& entry : builtin_skills()) {
@@ -68,8 +69,8 @@ const SkillMap& parsed_skills() {
       built.emplace(entry.id, std::move(*skill));
     }
     return built;
-  }();
-  return map;
+  }());
+  return *map;
 }
 
 } // namespace

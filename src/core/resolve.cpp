@@ -5,6 +5,8 @@
 #include "util/utf8.hpp"
 
 #include <cstddef>
+#include <optional>
+#include <utility>
 
 namespace quillstead {
 
@@ -20,7 +22,12 @@ bool any_path_matches(const std::vector<std::string>& paths,
   return false;
 }
 
-bool is_selected(const Standard& standard, const std::optional<std::string>& prompt,
+// The prompt is prepared once per resolution, not once per document.
+std::optional<KeywordPrompt> keyword_prompt(const std::optional<std::string>& prompt) {
+  return prompt ? std::optional<KeywordPrompt>(std::in_place, *prompt) : std::nullopt;
+}
+
+bool is_selected(const Standard& standard, const std::optional<KeywordPrompt>& prompt,
                  const std::vector<std::string>& paths) {
   if (standard.must_read) {
     return true;
@@ -53,9 +60,10 @@ void write_json_object(std::string& out, const ResolvedStandard& standard) {
 std::vector<ResolvedStandard> resolve(const StandardGraph& graph,
                                       const std::optional<std::string>& prompt,
                                       const std::vector<std::string>& paths) {
+  const auto prepared = keyword_prompt(prompt);
   std::vector<ResolvedStandard> selected;
   for (const Standard& standard : graph.standards()) {
-    if (!graph.is_superseded(standard.id) && is_selected(standard, prompt, paths)) {
+    if (!graph.is_superseded(standard.id) && is_selected(standard, prepared, paths)) {
       selected.push_back(to_resolved(graph, standard));
     }
   }
@@ -64,9 +72,10 @@ std::vector<ResolvedStandard> resolve(const StandardGraph& graph,
 
 std::vector<ResolvedStandard> resolve_by_keyword_only(const StandardGraph& graph,
                                                       std::string_view prompt) {
+  const KeywordPrompt prepared(prompt);
   std::vector<ResolvedStandard> selected;
   for (const Standard& standard : graph.standards()) {
-    if (!graph.is_superseded(standard.id) && keyword_matches(prompt, standard.keywords)) {
+    if (!graph.is_superseded(standard.id) && keyword_matches(prepared, standard.keywords)) {
       selected.push_back(to_resolved(graph, standard));
     }
   }
@@ -76,9 +85,10 @@ std::vector<ResolvedStandard> resolve_by_keyword_only(const StandardGraph& graph
 std::vector<ResolvedSkill> resolve_skills(const std::vector<Skill>& skills,
                                           const std::optional<std::string>& prompt,
                                           const std::vector<std::string>& paths) {
+  const auto prepared = keyword_prompt(prompt);
   std::vector<ResolvedSkill> selected;
   for (const Skill& skill : skills) {
-    bool by_keyword = prompt && keyword_matches(*prompt, skill.keywords);
+    bool by_keyword = prepared && keyword_matches(*prepared, skill.keywords);
     if (by_keyword || any_path_matches(paths, skill.paths)) {
       selected.push_back(to_resolved_skill(skill));
     }
@@ -88,9 +98,10 @@ std::vector<ResolvedSkill> resolve_skills(const std::vector<Skill>& skills,
 
 std::vector<ResolvedSkill> resolve_skills_by_keyword_only(const std::vector<Skill>& skills,
                                                           std::string_view prompt) {
+  const KeywordPrompt prepared(prompt);
   std::vector<ResolvedSkill> selected;
   for (const Skill& skill : skills) {
-    if (keyword_matches(prompt, skill.keywords)) {
+    if (keyword_matches(prepared, skill.keywords)) {
       selected.push_back(to_resolved_skill(skill));
     }
   }

@@ -15,6 +15,7 @@
 // no longer skip ahead to the keyword's first character.
 
 #define PCRE2_CODE_UNIT_WIDTH 8
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <pcre2.h>
@@ -91,6 +92,41 @@ std::string keyword_pattern(std::string_view keyword) {
   }
   pattern += after;
   return pattern;
+}
+
+char fold_ascii(char character) {
+  return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
+}
+
+bool is_ascii(char character) { return static_cast<unsigned char>(character) < 0x80; }
+
+// Under Unicode simple case folding only these ASCII letters have a partner
+// outside ASCII: K with the Kelvin sign U+212A and S with the long s U+017F.
+bool has_non_ascii_case_partner(char character) {
+  const char folded = fold_ascii(character);
+  return folded == 'k' || folded == 's';
+}
+
+// Whether the keyword occurs in the text, both compared with ASCII letters
+// folded to lower case; the text is folded already.
+bool contains_folded(std::string_view folded_text, std::string_view keyword) {
+  if (keyword.empty()) {
+    return true;
+  }
+  const char first = fold_ascii(keyword.front());
+  const std::string_view rest = keyword.substr(1);
+  for (std::size_t at = folded_text.find(first); at != std::string_view::npos;
+       at = folded_text.find(first, at + 1)) {
+    const std::string_view candidate = folded_text.substr(at + 1, rest.size());
+    if (candidate.size() < rest.size()) {
+      return false;
+    }
+    if (std::equal(rest.begin(), rest.end(), candidate.begin(),
+                   [](char wanted, char found) { return fold_ascii(wanted) == found; })) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Hashing that accepts a string_view, so a cache lookup builds no string.
@@ -171,10 +207,41 @@ std::shared_ptr<const glob::Pattern> compiled_glob(std::string_view pattern) {
   });
 }
 
+KeywordPrompt::KeywordPrompt(std::string_view text) : m_text(text) {
+  m_folded.reserve(text.size());
+  for (const char character : text) {
+    m_folded += fold_ascii(character);
+    m_ascii = m_ascii && is_ascii(character);
+  }
+}
+
+// A match is the keyword's characters, each compared case-insensitively. An
+// ASCII keyword's characters can only match ASCII characters of the prompt (so
+// the same bytes, ASCII-folded), unless a K or an S meets a prompt that may
+// hold the Kelvin sign or the long s. Any other keyword is left to the engine.
+bool KeywordPrompt::may_contain(std::string_view keyword) const {
+  for (const char character : keyword) {
+    if (!is_ascii(character) || (!m_ascii && has_non_ascii_case_partner(character))) {
+      return true;
+    }
+  }
+  return contains_folded(m_folded, keyword);
+}
+
 bool keyword_matches(std::string_view prompt, const std::vector<std::string>& keywords) {
+  if (keywords.empty()) {
+    return false;
+  }
+  return keyword_matches(KeywordPrompt(prompt), keywords);
+}
+
+bool keyword_matches(const KeywordPrompt& prompt, const std::vector<std::string>& keywords) {
   for (const std::string& keyword : keywords) {
+    if (!prompt.may_contain(keyword)) {
+      continue;
+    }
     const auto regex = compiled_keyword_regex(keyword);
-    if (regex && regex->search(prompt)) {
+    if (regex && regex->search(prompt.text())) {
       return true;
     }
   }

@@ -33,9 +33,31 @@ private:
   std::unique_ptr<Code> m_code;
 };
 
+// A prompt made ready to be checked against many keywords. It keeps a copy with
+// ASCII letters in lower case, which rules out most keywords by a plain
+// substring search before any of them is compiled. The text must outlive it.
+class KeywordPrompt {
+public:
+  explicit KeywordPrompt(std::string_view text);
+
+  std::string_view text() const { return m_text; }
+
+  // False only when the keyword certainly does not occur in the prompt, whole
+  // word or not; true when it may (or when the cheap check cannot tell).
+  bool may_contain(std::string_view keyword) const;
+
+private:
+  std::string_view m_text;
+  std::string m_folded;
+  bool m_ascii = true;
+};
+
 // True when some keyword occurs in the prompt as a whole word or phrase,
 // compared case-insensitively. A keyword that does not compile never matches.
 bool keyword_matches(std::string_view prompt, const std::vector<std::string>& keywords);
+
+// The same, for a prompt checked against the keywords of many documents.
+bool keyword_matches(const KeywordPrompt& prompt, const std::vector<std::string>& keywords);
 
 // True when the whole path matches some glob pattern. Invalid patterns never match.
 bool path_matches(std::string_view path, const std::vector<std::string>& patterns);

@@ -5,6 +5,8 @@
 // space allowed) opens a block, only one block is ever read, and every later
 // delimiter line is ordinary body text, such as a Markdown horizontal rule.
 
+#include "util/yaml_simple_reader.hpp"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -30,8 +32,13 @@ std::size_t space_length(std::string_view text, bool at_end) {
   if (text.empty()) {
     return 0;
   }
-  if (is_ascii_space(at_end ? text.back() : text.front())) {
+  const char edge = at_end ? text.back() : text.front();
+  if (is_ascii_space(edge)) {
     return 1;
+  }
+  // Wide spaces are made of bytes 0x80 and above only.
+  if (static_cast<unsigned char>(edge) < 0x80) {
+    return 0;
   }
   for (std::string_view space : k_wide_spaces) {
     if (at_end ? text.ends_with(space) : text.starts_with(space)) {
@@ -75,6 +82,9 @@ Result<std::optional<yaml::Node>, FrontMatterError> read_block(std::string_view 
   if (text.empty()) {
     return std::optional<yaml::Node>();
   }
+  if (auto simple = yaml::read_simple_mapping(text)) {
+    return std::optional<yaml::Node>(std::move(*simple));
+  }
   auto documents = yaml::read_documents(text, true);
   if (!documents) {
     const yaml::SyntaxError& error = documents.error();
@@ -90,6 +100,66 @@ Result<std::optional<yaml::Node>, FrontMatterError> read_block(std::string_view 
     return std::optional<yaml::Node>();
   }
   return std::optional<yaml::Node>(std::move(value));
+}
+
+// The body: the lines after the block (all lines, when there is none) joined by
+// line feeds, without the empty lines it starts with.
+std::string body_of(std::string_view lines) {
+  if (lines.ends_with('\n')) {
+    lines.remove_suffix(1);
+  }
+  return std::string(lines.substr(std::min(lines.find_first_not_of('\n'), lines.size())));
+}
+
+// Without carriage returns the lines joined by line feeds are slices of the text
+// itself, so nothing is collected line by line.
+Result<FrontMatterSplit, FrontMatterError> split_slices(std::string_view text, std::size_t start,
+                                                       bool in_block) {
+  FrontMatterSplit split;
+  if (!in_block) {
+    split.body = body_of(text);
+    return split;
+  }
+  for (std::size_t line_start = start; line_start < text.size();) {
+    const std::size_t line_end = std::min(text.find('\n', line_start), text.size());
+    if (is_delimiter(text.substr(line_start, line_end - line_start))) {
+      auto value = read_block(trim_white_space(text.substr(start, line_start - start)));
+      if (!value) {
+        return fail(std::move(value.error()));
+      }
+      split.front_matter = std::move(*value);
+      split.body = body_of(text.substr(std::min(line_end + 1, text.size())));
+      return split;
+    }
+    line_start = line_end + 1;
+  }
+  split.body = body_of(text.substr(start));
+  return split;
+}
+
+// The general case: each line loses the carriage return before its line feed.
+Result<FrontMatterSplit, FrontMatterError> split_line_by_line(std::string_view text,
+                                                             std::size_t start, bool in_block) {
+  FrontMatterSplit split;
+  std::string_view rest = text.substr(start);
+  std::string collected;
+  while (!rest.empty()) {
+    const std::string_view line = take_line(rest);
+    if (in_block && is_delimiter(line)) {
+      auto value = read_block(trim_white_space(collected));
+      if (!value) {
+        return fail(std::move(value.error()));
+      }
+      split.front_matter = std::move(*value);
+      collected.clear();
+      in_block = false;
+      continue;
+    }
+    collected += '\n';
+    collected += line;
+  }
+  split.body = collected.substr(std::min(collected.find_first_not_of('\n'), collected.size()));
+  return split;
 }
 
 enum StandardKey : std::size_t {
@@ -151,35 +221,16 @@ std::string_view trim_white_space(std::string_view text) {
 }
 
 Result<FrontMatterSplit, FrontMatterError> split_front_matter(std::string_view text) {
-  FrontMatterSplit split;
   if (text.size() <= k_delimiter.size()) {
-    return split;
+    return FrontMatterSplit{};
   }
-  std::string_view rest = text;
-  bool in_block = false;
   const std::size_t first_newline = text.find('\n');
-  if (first_newline != std::string_view::npos && is_delimiter(text.substr(0, first_newline))) {
-    in_block = true;
-    rest.remove_prefix(first_newline + 1);
+  const bool opens_block =
+      first_newline != std::string_view::npos && is_delimiter(text.substr(0, first_newline));
+  if (text.find('\r') != std::string_view::npos) {
+    return split_line_by_line(text, opens_block ? first_newline + 1 : 0, opens_block);
   }
-  std::string collected;
-  while (!rest.empty()) {
-    const std::string_view line = take_line(rest);
-    if (in_block && is_delimiter(line)) {
-      auto value = read_block(trim_white_space(collected));
-      if (!value) {
-        return fail(std::move(value.error()));
-      }
-      split.front_matter = std::move(*value);
-      collected.clear();
-      in_block = false;
-      continue;
-    }
-    collected += '\n';
-    collected += line;
-  }
-  split.body = collected.substr(std::min(collected.find_first_not_of('\n'), collected.size()));
-  return split;
+  return split_slices(text, opens_block ? first_newline + 1 : 0, opens_block);
 }
 
 std::optional<std::string> extract_section(std::string_view body, std::string_view heading) {

@@ -1,6 +1,8 @@
 #include "selectors.hpp"
 
+#include <cctype>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,4 +154,91 @@ TEST(Selectors, caches_serve_several_threads_at_once) {
     thread.join();
   }
   EXPECT_EQ(matched, (std::vector<int>{200, 200, 200, 200}));
+}
+
+// The cheap check that spares most keywords their compilation must never change
+// an answer: whatever it lets through is decided by the engine anyway.
+TEST(KeywordPrompt, ruling_keywords_out_never_changes_a_match) {
+  const KeywordCase cases[] = {
+      {"kit", "the \u212Ait", true},        // Kelvin sign folds to k
+      {"sum", "the \u017Fum of it", true},  // long s folds to s
+      {"KIT", "a kit", true},
+      {"Mask", "MA\u212A", false},
+      {"mask", "MAS\u212A", true},
+      {"cafe", "Caf\u00e9 cafe", true},
+      {"caf\u00e9", "CAF\u00c9", true},
+      {"api key", "the API KEY", true},
+      {"api key", "the API  KEY", false},
+      {"x", "\xff x \xfe", true},
+      {"tea", "\xff TEA", true},
+      {"\u212Ait", "kit", true},
+      {"c++", "C++17", true},
+      {"", "word", true},
+      {"absent", "nothing here", false},
+  };
+  for (const KeywordCase& c : cases) {
+    const quillstead::KeywordPrompt prompt(c.prompt);
+    const auto regex = compiled_keyword_regex(c.keyword);
+    ASSERT_NE(regex, nullptr) << c.keyword;
+    EXPECT_EQ(regex->search(c.prompt), c.matches) << c.keyword << " in " << c.prompt;
+    EXPECT_EQ(keyword_matches(prompt, {c.keyword}), c.matches) << c.keyword << " in " << c.prompt;
+    if (c.matches) {
+      EXPECT_TRUE(prompt.may_contain(c.keyword)) << c.keyword << " in " << c.prompt;
+    }
+  }
+}
+
+TEST(KeywordPrompt, agrees_with_the_engine_on_generated_prompts) {
+  const std::vector<std::string> pieces = {
+      "k", "K", "s", "S", "\u212A", "\u017F", "e", "\u00e9", "\u00c9", "a", "A", " ", "-", "_",
+      "+", "1", "\xff"};
+  std::mt19937 random(11);
+  const auto text = [&](int length) {
+    std::string result;
+    for (int i = 0; i < length; ++i) {
+      result += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+    }
+    return result;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const std::string keyword = text(std::uniform_int_distribution<int>(1, 3)(random));
+    const std::string prompt = text(std::uniform_int_distribution<int>(0, 12)(random));
+    const auto regex = compiled_keyword_regex(keyword);
+    const bool engine = regex && regex->search(prompt);
+    ASSERT_EQ(keyword_matches(quillstead::KeywordPrompt(prompt), {keyword}), engine)
+        << "keyword '" << keyword << "' prompt '" << prompt << "'";
+  }
+}
+
+// The check relies on this: apart from K and S, no ASCII character matches a
+// character outside ASCII when case is ignored.
+TEST(KeywordPrompt, only_k_and_s_have_case_partners_outside_ascii) {
+  std::string others;
+  for (char32_t code = 0x80; code <= 0x10FFFF; ++code) {
+    if (code >= 0xD800 && code <= 0xDFFF) {
+      continue;
+    }
+    // Each character stands alone between spaces, so the boundaries hold.
+    others += ' ';
+    if (code < 0x800) {
+      others += static_cast<char>(0xC0 | (code >> 6));
+    } else if (code < 0x10000) {
+      others += static_cast<char>(0xE0 | (code >> 12));
+      others += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    } else {
+      others += static_cast<char>(0xF0 | (code >> 18));
+      others += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      others += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    }
+    others += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  for (char c = 0x21; c < 0x7F; ++c) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) {
+      continue; // nothing else has a case
+    }
+    const auto regex = compiled_keyword_regex(std::string(1, c));
+    ASSERT_NE(regex, nullptr) << c;
+    const bool has_partner = c == 'k' || c == 'K' || c == 's' || c == 'S';
+    EXPECT_EQ(regex->search(others), has_partner) << c;
+  }
 }

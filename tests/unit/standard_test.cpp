@@ -1,6 +1,7 @@
 #include "standard.hpp"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 
 namespace quillstead {
@@ -173,6 +174,56 @@ TEST(TrimWhiteSpace, removes_unicode_white_space_at_both_ends) {
   EXPECT_EQ(trim_white_space("\xC2\xA0 \t\r\nA B\xE3\x80\x80\n"), "A B");
   EXPECT_EQ(trim_white_space_end(" A\xE2\x80\xA9"), " A");
   EXPECT_EQ(trim_white_space("\xEF\xBB\xBF"), "\xEF\xBB\xBF");
+}
+
+// Everything a split holds, front-matter tree and marks included, as one text.
+std::string describe_node(const yaml::Node& node) {
+  std::string text = "{" + std::to_string(static_cast<int>(node.kind)) + "@" +
+                     std::to_string(node.start.offset) + ":" + std::to_string(node.start.line) +
+                     ":" + std::to_string(node.start.column) + " " + node.tag + " <" +
+                     node.value + ">";
+  for (const yaml::Node& item : node.items) {
+    text += describe_node(item);
+  }
+  for (const auto& [key, value] : node.entries) {
+    text += describe_node(key) + "=" + describe_node(value);
+  }
+  return text + "}";
+}
+
+std::string describe_split(std::string_view text) {
+  auto split = split_front_matter(text);
+  if (!split) {
+    return "error: " + split.error().display();
+  }
+  return (split->front_matter ? describe_node(*split->front_matter) : "none") + " body=<" +
+         split->body + ">";
+}
+
+// Texts without carriage returns are split from slices of the text, others line
+// by line; with a carriage return before every line feed both must agree.
+TEST(SplitFrontMatter, line_feeds_and_carriage_return_line_feeds_split_alike) {
+  const std::string pieces[] = {"---",  "---  ", " ---",  "----",        "id: x", "title: a: b",
+                                "",     "A",     "## Rule", "keywords: [a]", "- b",  "---\t"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int lines = std::uniform_int_distribution<int>(1, 7)(random);
+    for (int line = 0; line < lines; ++line) {
+      text += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
+      if (line + 1 < lines || random() % 2 == 0) {
+        text += '\n';
+      }
+    }
+    if (text.size() <= 3) {
+      continue; // so short a text has an empty body whatever its line endings
+    }
+    std::string crlf;
+    for (char c : text) {
+      crlf += c == '\n' ? "\r\n" : std::string(1, c);
+    }
+    ASSERT_EQ(describe_split(text), describe_split(crlf)) << text;
+  }
 }
 
 } // namespace

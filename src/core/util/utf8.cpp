@@ -1,5 +1,8 @@
 #include "utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quillstead::utf8 {
 namespace {
 
@@ -72,6 +75,15 @@ void append(std::string& out, char32_t character) {
 bool is_valid(std::string_view bytes) {
   std::size_t offset = 0;
   while (offset < bytes.size()) {
+    // Documents are mostly ASCII: step over eight such bytes at a time.
+    if (bytes.size() - offset >= 8) {
+      std::uint64_t block = 0;
+      std::memcpy(&block, bytes.data() + offset, sizeof block);
+      if ((block & 0x8080808080808080u) == 0) {
+        offset += 8;
+        continue;
+      }
+    }
     if (!decode_next(bytes, offset).valid) {
       return false;
     }
