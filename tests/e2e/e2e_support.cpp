@@ -44,13 +44,15 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return result;
 }
 
+using Clock = std::chrono::steady_clock;
+constexpr Clock::time_point k_no_deadline = Clock::time_point::max();
+
 // Milliseconds left until the deadline, for poll; -1 (no limit) without one.
-int poll_timeout(const std::optional<std::chrono::steady_clock::time_point>& deadline) {
-  if (!deadline) {
+int poll_timeout(Clock::time_point deadline) {
+  if (deadline == k_no_deadline) {
     return -1;
   }
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      *deadline - std::chrono::steady_clock::now());
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   return static_cast<int>(std::max<long long>(0, left.count()));
 }
 
@@ -58,10 +60,7 @@ int poll_timeout(const std::optional<std::chrono::steady_clock::time_point>& dea
 // still running at the deadline is killed; its pipes then close.
 void exchange(int in_fd, int out_fd, int err_fd, const std::string& input, pid_t child,
               std::chrono::milliseconds timeout, RunResult& result) {
-  std::optional<std::chrono::steady_clock::time_point> deadline;
-  if (timeout.count() > 0) {
-    deadline = std::chrono::steady_clock::now() + timeout;
-  }
+  Clock::time_point deadline = timeout.count() > 0 ? Clock::now() + timeout : k_no_deadline;
   std::size_t written = 0;
   if (input.empty()) {
     close(in_fd);
@@ -79,7 +78,7 @@ void exchange(int in_fd, int out_fd, int err_fd, const std::string& input, pid_t
     if (ready == 0) {
       kill(child, SIGKILL);
       result.timed_out = true;
-      deadline.reset();
+      deadline = k_no_deadline;
       if (in_fd >= 0) {
         close(in_fd);
         in_fd = -1;

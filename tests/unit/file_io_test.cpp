@@ -97,6 +97,20 @@ TEST(ReadTextFile, fails_with_the_os_text_or_the_utf8_text) {
   }
 }
 
+// Found by fuzzing the environment: a pipe with no writer blocked the open for
+// ever, and a link to /dev/zero read until memory ran out.
+TEST(ReadTextFile, refuses_pipes_and_devices_at_once) {
+  TempRepo repo;
+  ASSERT_EQ(::mkfifo((repo / "pipe.md").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", repo / "zero.md");
+
+  for (const char* name : {"pipe.md", "zero.md"}) {
+    auto read = file_io::read_text_file(repo / name);
+    ASSERT_FALSE(read) << name;
+    EXPECT_EQ(read.error().message, "Invalid argument (os error 22)");
+  }
+}
+
 TEST(CreateDirectories, creates_all_parents_and_accepts_an_existing_directory) {
   TempRepo repo;
   UmaskGuard umask(022);
@@ -156,6 +170,18 @@ TEST(WriteFileAtomically, follows_a_link_and_keeps_it) {
   ASSERT_TRUE(file_io::write_file_atomically(repo / "dangling.yaml", "made\n"));
   EXPECT_TRUE(fs::is_symlink(repo / "dangling.yaml"));
   EXPECT_EQ(repo.read("shared/created.yaml"), "made\n");
+}
+
+TEST(WriteFileAtomically, refuses_to_replace_a_pipe_behind_a_link) {
+  TempRepo repo;
+  ASSERT_EQ(::mkfifo((repo / "pipe").c_str(), 0644), 0);
+  fs::create_symlink("pipe", repo / "SKILL.md");
+
+  auto written = file_io::write_file_atomically(repo / "SKILL.md", "content");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().message, "Invalid argument (os error 22)");
+  EXPECT_TRUE(fs::is_fifo(repo / "pipe"));
+  EXPECT_EQ(repo.list(), (std::vector<std::string>{"SKILL.md", "pipe"}));
 }
 
 TEST(WriteFileAtomically, fails_with_the_os_text_and_leaves_no_temporary_file) {

@@ -115,6 +115,29 @@ TEST(WriteDocument, reads_back_as_the_same_values) {
   }
 }
 
+// Found by fuzzing: libyaml writes a document that is only an empty scalar as
+// no text at all, which read back as no document.
+TEST(WriteDocument, writes_an_empty_document_as_a_document) {
+  EXPECT_EQ(rewrite("---\n"), "---\n");
+  auto documents = yaml::read_documents("---\n", false);
+  ASSERT_TRUE(documents);
+  EXPECT_EQ(documents->size(), 1U);
+}
+
+// libyaml cannot write an empty key unquoted. Quoted, it reads back as the
+// same empty text, which is how the configuration reads keys; spelling the null
+// "~" instead would turn an adapter named "" into one named "~".
+TEST(WriteDocument, writes_an_empty_key_as_empty_text) {
+  EXPECT_EQ(rewrite("adapters:\n  ? \n  : true\n"), "adapters:\n  '': true\n");
+}
+
+// Found by fuzzing: with a tag the reader does not know, the quotes alone made
+// "1" a string, and writing it plain made it a number.
+TEST(WriteDocument, keeps_the_quotes_of_a_scalar_with_an_unknown_tag) {
+  EXPECT_EQ(rewrite("a: !foo \"1\"\nb: !!)int \"1\"\nc: !foo x\n"),
+            "a: !foo '1'\nb: !!)int '1'\nc: !foo x\n");
+}
+
 TEST(WriteDocument, refuses_text_that_is_not_utf8) {
   yaml::Node document;
   document.kind = yaml::NodeKind::mapping;

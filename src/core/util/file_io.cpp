@@ -152,6 +152,12 @@ Result<void, IoError> fill_temp(TempFile& temp, std::string_view content,
   return {};
 }
 
+// A regular file or a directory, as opposed to a pipe, socket or device.
+bool holds_data_at_rest(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode));
+}
+
 } // namespace
 
 std::string os_error_text(int error_number) {
@@ -167,9 +173,15 @@ bool exists(const std::filesystem::path& path) {
 }
 
 Result<std::string, IoError> read_text_file(const std::filesystem::path& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without blocking and refused unless it holds data at rest, so that a
+  // pipe or a device in a file's place (say a link to /dev/zero in a cloned
+  // repository) cannot stall the run or fill memory. Directories fail on reading.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) {
     return fail(os_error(errno));
+  }
+  if (!holds_data_at_rest(fd.get())) {
+    return fail(os_error(EINVAL));
   }
   std::string text;
   char buffer[65536];
@@ -222,6 +234,11 @@ Result<void, IoError> write_file_atomically(const std::filesystem::path& path,
   auto target = final_link_target(path);
   if (!target) {
     return fail(std::move(target).error());
+  }
+  // Renaming over a device or a pipe would replace it, not write to it.
+  if (struct stat info {}; ::stat(target->c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
+                           !S_ISDIR(info.st_mode)) {
+    return fail(os_error(EINVAL));
   }
   auto temp = create_temp_beside(*target);
   if (!temp) {

@@ -165,9 +165,15 @@ Result<void, WriteError> emit_scalar(Emitter& emitter, const Node& node) {
   const auto length = static_cast<int>(value.size());
   yaml_event_t event;
   if (has_explicit_tag(node)) {
+    // A tag the reader does not know leaves the type to the style, so such a
+    // scalar keeps its quotes when it was quoted.
+    Node plain = node;
+    plain.style = ScalarStyle::plain;
+    const auto style = scalar_type(plain) == scalar_type(node) ? YAML_ANY_SCALAR_STYLE
+                                                                : YAML_SINGLE_QUOTED_SCALAR_STYLE;
     std::string tag = node.tag;
     const bool made = yaml_scalar_event_initialize(&event, nullptr, bytes(tag), bytes(value),
-                                                   length, 0, 0, YAML_ANY_SCALAR_STYLE);
+                                                   length, 0, 0, style);
     return emitter.emit(event, made);
   }
   // Without the plain form the emitter falls back to single or double quotes.
@@ -194,6 +200,12 @@ Result<void, WriteError> emit_sequence(Emitter& emitter, const Node& node) {
   }
   made = yaml_sequence_end_event_initialize(&event);
   return emitter.emit(event, made);
+}
+
+// A null written as nothing at all.
+bool is_empty_null(const Node& node) {
+  return node.kind == NodeKind::scalar && node.value.empty() &&
+         scalar_type(node) == ScalarType::null;
 }
 
 Result<void, WriteError> emit_mapping(Emitter& emitter, const Node& node) {
@@ -235,11 +247,6 @@ Result<void, WriteError> emit_node(Emitter& emitter, const Node& node) {
   return {};
 }
 
-bool is_empty_plain_document(const Node& document) {
-  return document.kind == NodeKind::scalar && document.value.empty() &&
-         !has_explicit_tag(document) && plain_reads_back(document);
-}
-
 } // namespace
 
 Result<std::string, WriteError> write_document(const Node& document) {
@@ -251,7 +258,7 @@ Result<std::string, WriteError> write_document(const Node& document) {
   }
   // A document that is only an empty scalar would otherwise be written as no
   // text at all, which reads back as no document.
-  const int implicit_start = is_empty_plain_document(document) ? 0 : 1;
+  const int implicit_start = is_empty_null(document) ? 0 : 1;
   made = yaml_document_start_event_initialize(&event, nullptr, nullptr, nullptr, implicit_start);
   if (auto written = emitter.emit(event, made); !written) {
     return fail(written.error());

@@ -1,0 +1,65 @@
+// The hook's reading of an agent tool's event, and the answer built from it
+// over the built-in catalog: any input gives a usable session id or none, and
+// the answer, when there is one, is one line of valid JSON.
+
+#include "adapters/claude_code_hook.hpp"
+#include "adapters/debounce.hpp"
+#include "fuzz_support.hpp"
+#include "suite.hpp"
+
+#include <nlohmann/json.hpp>
+
+using namespace quillstead;
+using namespace quillstead::adapters;
+using quillstead::fuzz::require;
+
+namespace {
+
+struct Catalog {
+  StandardGraph graph;
+  std::vector<Skill> skills;
+};
+
+const Catalog& catalog() {
+  static const Catalog loaded = [] {
+    auto standards = suite::recommended_v1();
+    require(standards.has_value(), "the catalog's standards parse");
+    auto graph = build_graph(std::move(*standards));
+    require(graph.has_value(), "the catalog's graph builds");
+    return Catalog{std::move(*graph), suite::recommended_v1_skills()};
+  }();
+  return loaded;
+}
+
+void check_answer(const std::optional<std::string>& answer) {
+  if (!answer) {
+    return;
+  }
+  require(answer->find('\n') == std::string::npos, "the answer is one line");
+  const auto parsed = nlohmann::json::parse(*answer, nullptr, false);
+  require(!parsed.is_discarded() && parsed.is_object(), "the answer is a JSON object");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input = fuzz::as_text(data, size);
+  for (AdapterHookEvent event :
+       {AdapterHookEvent::user_prompt_submit, AdapterHookEvent::session_start}) {
+    const HookInputs inputs = read_hook_inputs(input, event);
+    if (event == AdapterHookEvent::session_start) {
+      require(!inputs.prompt, "session start never reads the prompt");
+    } else {
+      require(inputs.prompt == stdin_field(input, "prompt"), "the prompt is the member");
+    }
+    if (inputs.session_id) {
+      const std::filesystem::path file = session_state_path(*inputs.session_id);
+      require(file.parent_path() == session_state_path("x").parent_path(),
+              "a session file stays in the sessions folder");
+    }
+    SessionState state;
+    check_answer(claude_code_hook_response(catalog().graph, catalog().skills, event,
+                                           inputs.prompt, 2, state));
+  }
+  return 0;
+}

@@ -1,0 +1,669 @@
+// Broken and hostile surroundings: files the program cannot read, things of the
+// wrong kind where it expects a file or a folder, links at the places it
+// writes, a read-only repository, cycles, huge and deeply nested documents,
+// alias bombs, text that is not UTF-8 and session ids that point elsewhere.
+// Every run must end (a generous timeout guards against hangs) with the error
+// line of its command, or silence for the hook, and leave alone every file it
+// did not mean to write.
+//
+// Permission bits do not stop root, so when the tests run as root the runs
+// that need them switch to the user nobody, after the folders are handed over.
+
+#include "e2e_support.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using quillstead::e2e::run_quillstead;
+using quillstead::e2e::RunOptions;
+using quillstead::e2e::RunResult;
+using quillstead::e2e::TempDir;
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// Only a guard against hangs: a Debug build under the sanitizers takes many
+// seconds over the huge documents on a busy machine.
+constexpr std::chrono::seconds k_run_timeout{120};
+constexpr unsigned k_nobody = 65534;
+constexpr std::size_t k_huge = 20U << 20; // 20 MiB
+
+const std::string k_prompt_event = "user-prompt-submit";
+const std::string k_unreachable_program =
+    "the tests run as root and the user nobody cannot reach the program under test";
+const std::string k_flaky_input = R"({"session_id":"s1","prompt":"a flaky test"})";
+
+std::string standard_text(const std::string& id, const std::string& extra = "",
+                          const std::string& rule = "Keep it.") {
+  return "---\nid: " + id + "\ntitle: T\n" + extra + "---\n\n## Rule\n\n" + rule + "\n";
+}
+
+std::string read_regular_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// What a write would change about each entry under the root, links not followed
+// and pipes not opened: kind and permission bits, and for links and files the
+// target or content, inode and modification time. A folder's own times change
+// whenever a run tries and abandons a temporary file in it, so they are left out.
+std::map<std::string, std::string> tree_state(const fs::path& root) {
+  std::map<std::string, std::string> entries;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(root, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    struct stat info {};
+    if (::lstat(it->path().c_str(), &info) != 0) {
+      continue;
+    }
+    std::string state = std::to_string(info.st_mode) + " ";
+    if (!S_ISDIR(info.st_mode)) {
+      state += std::to_string(info.st_ino) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
+               std::to_string(info.st_mtim.tv_nsec) + " ";
+    }
+    if (S_ISLNK(info.st_mode)) {
+      state += "-> " + fs::read_symlink(it->path(), error).string();
+    } else if (S_ISREG(info.st_mode)) {
+      state += read_regular_file(it->path());
+    }
+    entries[fs::relative(it->path(), root, error).string()] = state;
+  }
+  return entries;
+}
+
+void chown_tree(const fs::path& root, unsigned user) {
+  ASSERT_EQ(::lchown(root.c_str(), user, user), 0);
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), user, user), 0) << entry.path();
+  }
+}
+
+// True when every folder above the program may be searched, and the program
+// run, by other users.
+bool others_may_run(const fs::path& program) {
+  const fs::path absolute = fs::absolute(program);
+  for (fs::path path = absolute;; path = path.parent_path()) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) {
+      return false;
+    }
+    if (path == path.parent_path()) {
+      return true;
+    }
+  }
+}
+
+void set_mode(const fs::path& path, fs::perms mode) {
+  fs::permissions(path, mode, fs::perm_options::replace);
+}
+
+void write_file(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// A repository and a temporary directory for the hook's state, each a fresh
+// folder, with the runs of the three kinds of command the tests use.
+class Hostile : public ::testing::Test {
+protected:
+  Hostile() { fs::create_directories(tmp()); }
+
+  fs::path repo() const { return m_repo.path(); }
+  fs::path tmp() const { return m_tmp / "t"; }
+  fs::path sessions() const { return tmp() / "quillstead" / "sessions"; }
+
+  void write(const fs::path& relative, const std::string& content) const {
+    write_file(repo() / relative, content);
+  }
+
+  RunResult run(const std::vector<std::string>& args, const std::string& input = "") const {
+    RunOptions options{repo(), input, {{"TMPDIR", tmp().string()}}};
+    options.timeout = k_run_timeout;
+    options.run_as = m_run_as;
+    RunResult result = run_quillstead(args, options);
+    EXPECT_FALSE(result.timed_out) << "the run did not end";
+    return result;
+  }
+
+  RunResult hook(const std::string& input, const std::string& event = k_prompt_event) const {
+    return run({"adapter-hook", "claude-code", "--event", event}, input);
+  }
+
+  // Runs from here on switch to nobody when the tests run as root; both folders
+  // are handed over first. Call after the fixture files are in place. False
+  // when nobody could not start the program, so the test cannot be run.
+  bool run_unprivileged() {
+    if (::geteuid() != 0) {
+      return true;
+    }
+    if (!others_may_run(quillstead::e2e::quillstead_binary())) {
+      return false;
+    }
+    chown_tree(m_repo.path(), k_nobody);
+    chown_tree(m_tmp.path(), k_nobody);
+    m_run_as = k_nobody;
+    return true;
+  }
+
+  // Both folders as they are now, for comparing after a run.
+  std::pair<std::map<std::string, std::string>, std::map<std::string, std::string>>
+  snapshot() const {
+    return {tree_state(m_repo.path()), tree_state(m_tmp.path())};
+  }
+
+  static void expect_failure(const RunResult& result, const std::string& command,
+                             const std::string& message) {
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "quillstead " + command + ": " + message + "\n");
+  }
+
+  // The failure line of the command, with a message that starts as given.
+  static void expect_failure_starting(const RunResult& result, const std::string& command,
+                                      const std::string& start) {
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("quillstead " + command + ": " + start, 0), 0U) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+  }
+
+  static void expect_silence(const RunResult& result) {
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+  }
+
+  // The hook's answer naming the repository's standard "flaky".
+  static void expect_flaky_answer(const RunResult& result) {
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("- flaky: Keep it."), std::string::npos) << result.out;
+  }
+
+  // A repository of its own with one standard the prompt "a flaky test" selects.
+  void flaky_repository() const {
+    write("quillstead.yaml", "version: 1\n");
+    write("docs/quillstead/flaky.md", standard_text("flaky", "keywords: [flaky]\n"));
+  }
+
+  TempDir m_repo;
+  TempDir m_tmp;
+  std::optional<unsigned> m_run_as;
+};
+
+// ---- unreadable files and folders --------------------------------------------
+
+TEST_F(Hostile, unreadable_standard_fails_each_command_with_the_system_text) {
+  flaky_repository();
+  write("docs/quillstead/secret.md", standard_text("secret"));
+  set_mode(repo() / "docs/quillstead/secret.md", fs::perms::none);
+  if (!run_unprivileged()) {
+    GTEST_SKIP() << k_unreachable_program;
+  }
+  const auto before = snapshot();
+
+  expect_failure(run({"check"}), "check", "Permission denied (os error 13)");
+  expect_failure(run({"context", "--prompt", "flaky"}), "context",
+                 "Permission denied (os error 13)");
+  expect_failure(run({"doctor"}), "doctor", "Permission denied (os error 13)");
+  expect_silence(hook(k_flaky_input));
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Hostile, unlistable_standards_folder_names_the_folder) {
+  flaky_repository();
+  set_mode(repo() / "docs/quillstead", fs::perms::none);
+  if (!run_unprivileged()) {
+    GTEST_SKIP() << k_unreachable_program;
+  }
+  const auto before = snapshot();
+
+  expect_failure(run({"check"}), "check",
+                 "attempting to read `" + (repo() / "docs/quillstead").string() +
+                     "` resulted in an error: Permission denied (os error 13)");
+  expect_silence(hook(k_flaky_input));
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Hostile, unreadable_configuration_is_reported_and_never_rewritten) {
+  flaky_repository();
+  write("docs/quillstead/example.md", standard_text("example"));
+  set_mode(repo() / "quillstead.yaml", fs::perms::none);
+  if (!run_unprivileged()) {
+    GTEST_SKIP() << k_unreachable_program;
+  }
+  const auto before = snapshot();
+
+  expect_failure(run({"check"}), "check", "Permission denied (os error 13)");
+  expect_failure(run({"update"}), "update", "Permission denied (os error 13)");
+  expect_failure(run({"adapters", "enable", "codex"}), "adapters enable",
+                 "Permission denied (os error 13)");
+  expect_silence(hook(k_flaky_input));
+  EXPECT_EQ(snapshot().first, before.first);
+}
+
+TEST_F(Hostile, unreadable_state_file_starts_a_fresh_state_and_is_replaced) {
+  flaky_repository();
+  write_file(sessions() / "s1.json", R"({"prompt_count":7,"last_injected_at":{"flaky":7}})");
+  set_mode(sessions() / "s1.json", fs::perms::none);
+  if (!run_unprivileged()) {
+    GTEST_SKIP() << k_unreachable_program;
+  }
+
+  expect_flaky_answer(hook(k_flaky_input));
+  set_mode(sessions() / "s1.json", fs::perms::owner_read);
+  EXPECT_EQ(read_regular_file(sessions() / "s1.json"),
+            R"({"prompt_count":1,"last_injected_at":{"flaky":1}})");
+}
+
+TEST_F(Hostile, unwritable_sessions_folder_still_gives_the_answer) {
+  flaky_repository();
+  fs::create_directories(sessions());
+  set_mode(sessions(), fs::perms::owner_read | fs::perms::owner_exec);
+  if (!run_unprivileged()) {
+    GTEST_SKIP() << k_unreachable_program;
+  }
+  const auto before = snapshot();
+
+  expect_flaky_answer(hook(k_flaky_input));
+  EXPECT_EQ(snapshot(), before);
+}
+
+// ---- a read-only repository ----------------------------------------------------
+
+TEST_F(Hostile, read_only_repository_refuses_every_write_and_changes_nothing) {
+  flaky_repository();
+  write("quillstead.yaml", "version: 1\nadapters:\n  codex: true\n");
+  write("docs/quillstead/example.md", standard_text("example"));
+  if (!run_unprivileged()) {
+    GTEST_SKIP() << k_unreachable_program;
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(repo())) {
+    if (entry.is_directory()) {
+      set_mode(entry.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    }
+  }
+  set_mode(repo(), fs::perms::owner_read | fs::perms::owner_exec);
+  const auto before = snapshot().first;
+
+  const RunResult check = run({"check"});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_EQ(check.out, "quillstead check: 2 standards, no problems\n");
+  expect_failure(run({"adapters", "enable", "claude-code"}), "adapters enable",
+                 "Permission denied (os error 13)");
+  expect_failure(run({"update"}), "update", "Permission denied (os error 13)");
+  expect_flaky_answer(hook(k_flaky_input));
+  EXPECT_EQ(snapshot().first, before);
+
+  const fs::path docs = repo() / "docs/quillstead";
+  set_mode(docs, fs::perms::owner_all);
+  fs::remove(docs / "example.md");
+  set_mode(docs, fs::perms::owner_read | fs::perms::owner_exec);
+  const auto without_example = snapshot().first;
+  expect_failure(run({"init"}), "init", "Permission denied (os error 13)");
+  EXPECT_EQ(snapshot().first, without_example);
+}
+
+// ---- the wrong kind of thing at a path -----------------------------------------
+
+TEST_F(Hostile, file_named_docs_stops_init_after_the_configuration) {
+  write("docs", "my notes\n");
+
+  expect_failure(run({"init"}), "init", "Not a directory (os error 20)");
+  EXPECT_EQ(read_regular_file(repo() / "quillstead.yaml"), "version: 1\nsuites: [recommended@1]\n");
+  EXPECT_EQ(read_regular_file(repo() / "docs"), "my notes\n");
+}
+
+TEST_F(Hostile, folder_where_a_file_is_expected_is_reported_and_left_alone) {
+  flaky_repository();
+  fs::create_directories(repo() / "docs/quillstead/notes.md/inside");
+  const auto before = snapshot();
+  expect_failure(run({"check"}), "check", "Is a directory (os error 21)");
+  expect_silence(hook(k_flaky_input));
+  EXPECT_EQ(snapshot(), before);
+
+  fs::remove_all(repo() / "docs/quillstead/notes.md");
+  fs::create_directories(repo() / ".claude/settings.json");
+  const auto before_settings = snapshot().first;
+  expect_failure(run({"adapters", "enable", "claude-code"}), "adapters enable",
+                 "Is a directory (os error 21)");
+  const auto after_settings = snapshot().first;
+  EXPECT_EQ(after_settings.at(".claude/settings.json"), before_settings.at(".claude/settings.json"));
+  EXPECT_EQ(after_settings.count(".claude/skills"), 0U);
+
+  fs::remove(repo() / ".claude/settings.json");
+  write("quillstead.yaml", "version: 1\nsuites: [recommended@1]\n");
+  fs::create_directories(repo() / ".claude/skills/simplify/SKILL.md");
+  const RunResult skill = run({"adapters", "enable", "claude-code"});
+  expect_failure_starting(skill, "adapters enable", "Is a directory (os error 21)");
+  EXPECT_TRUE(fs::is_directory(repo() / ".claude/skills/simplify/SKILL.md"));
+}
+
+TEST_F(Hostile, configuration_folder_counts_as_present_but_cannot_be_read) {
+  fs::create_directories(repo() / "quillstead.yaml");
+
+  const RunResult init = run({"init"});
+  EXPECT_EQ(init.status, 0);
+  EXPECT_EQ(init.out, "quillstead init: quillstead.yaml already exists, "
+                      "docs/quillstead/example.md created\n");
+  const auto before = snapshot();
+  expect_failure(run({"check"}), "check", "Is a directory (os error 21)");
+  expect_failure(run({"adapters", "enable", "codex"}), "adapters enable",
+                 "Is a directory (os error 21)");
+  expect_failure(run({"update"}), "update", "Is a directory (os error 21)");
+  expect_silence(hook(k_flaky_input));
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Hostile, file_where_the_tool_folder_belongs_stops_the_hook_wiring) {
+  write(".claude", "not a folder\n");
+
+  const RunResult result = run({"adapters", "enable", "claude-code"});
+  expect_failure(result, "adapters enable", "File exists (os error 17)");
+  EXPECT_EQ(read_regular_file(repo() / ".claude"), "not a folder\n");
+}
+
+TEST_F(Hostile, state_places_of_the_wrong_kind_still_give_the_answer) {
+  flaky_repository();
+  // The temporary directory a file, the sessions folder a file, the state file
+  // a folder: each time the answer comes and nothing changes.
+  const std::vector<std::pair<fs::path, bool>> obstacles = {
+      {tmp(), false}, {tmp() / "quillstead" / "sessions", false},
+      {sessions() / "s1.json", true}};
+  for (const auto& [place, folder] : obstacles) {
+    fs::remove_all(tmp());
+    if (folder) {
+      fs::create_directories(place / "inside");
+    } else {
+      write_file(place, "in the way\n");
+    }
+    const auto before = snapshot();
+    expect_flaky_answer(hook(k_flaky_input));
+    EXPECT_EQ(snapshot(), before) << place;
+  }
+}
+
+// ---- symbolic links ---------------------------------------------------------------
+
+TEST_F(Hostile, links_at_the_state_places_are_never_followed) {
+  flaky_repository();
+  const fs::path elsewhere = m_tmp / "elsewhere";
+  write_file(elsewhere / "s1.json", "precious\n");
+  write_file(elsewhere / "quillstead/sessions/s1.json", "precious\n");
+  write_file(elsewhere / "sessions/s1.json", "precious\n");
+  const std::vector<std::pair<fs::path, fs::path>> links = {
+      {tmp() / "quillstead", elsewhere / "quillstead"},
+      {tmp() / "quillstead" / "sessions", elsewhere / "sessions"},
+      {sessions() / "s1.json", elsewhere / "s1.json"},
+      {sessions() / "s1.json", elsewhere / "missing.json"},
+  };
+  for (const auto& [link, target] : links) {
+    fs::remove_all(tmp());
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(target, link);
+    const auto before = snapshot();
+    expect_flaky_answer(hook(k_flaky_input));
+    EXPECT_EQ(snapshot(), before) << link;
+  }
+}
+
+TEST_F(Hostile, links_in_the_repository_are_followed_to_the_files_they_name) {
+  // A shared folder outside the repository holds the configuration and the
+  // tool's folder; the repository links to both.
+  const fs::path shared = m_tmp / "shared";
+  write_file(shared / "quillstead.yaml", "version: 1\nsuites: [recommended@1]\n");
+  fs::create_directories(shared / "claude");
+  fs::create_symlink(shared / "quillstead.yaml", repo() / "quillstead.yaml");
+  fs::create_symlink(shared / "claude", repo() / ".claude");
+
+  const RunResult result = run({"adapters", "enable", "claude-code"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(fs::is_symlink(repo() / "quillstead.yaml"));
+  EXPECT_TRUE(fs::is_symlink(repo() / ".claude"));
+  EXPECT_EQ(read_regular_file(shared / "quillstead.yaml"),
+            "version: 1\nsuites:\n- recommended@1\nadapters:\n  claude-code: true\n");
+  EXPECT_TRUE(fs::is_regular_file(shared / "claude/settings.json"));
+  EXPECT_TRUE(fs::is_regular_file(shared / "claude/skills/simplify/SKILL.md"));
+}
+
+TEST_F(Hostile, links_to_devices_and_pipes_are_neither_read_nor_replaced) {
+  flaky_repository();
+  ASSERT_EQ(::mkfifo((m_tmp / "pipe").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", repo() / "docs/quillstead/zero.md");
+  const auto before = snapshot();
+  expect_failure(run({"check"}), "check", "Invalid argument (os error 22)");
+  expect_silence(hook(k_flaky_input));
+  EXPECT_EQ(snapshot(), before);
+
+  fs::remove(repo() / "docs/quillstead/zero.md");
+  fs::create_symlink(m_tmp / "pipe", repo() / "docs/quillstead/pipe.md");
+  expect_failure(run({"check"}), "check", "Invalid argument (os error 22)");
+  fs::remove(repo() / "docs/quillstead/pipe.md");
+
+  fs::remove(repo() / "quillstead.yaml");
+  fs::create_symlink(m_tmp / "pipe", repo() / "quillstead.yaml");
+  expect_failure(run({"check"}), "check", "Invalid argument (os error 22)");
+  expect_silence(hook(k_flaky_input));
+  fs::remove(repo() / "quillstead.yaml");
+
+  write("quillstead.yaml", "version: 1\nsuites: [recommended@1]\n");
+  fs::create_directories(repo() / ".claude/skills/simplify");
+  fs::create_symlink(m_tmp / "pipe", repo() / ".claude/skills/simplify/SKILL.md");
+  expect_failure_starting(run({"adapters", "enable", "claude-code"}), "adapters enable",
+                          "Invalid argument (os error 22)");
+  EXPECT_TRUE(fs::is_fifo(m_tmp / "pipe"));
+  EXPECT_TRUE(fs::is_symlink(repo() / ".claude/skills/simplify/SKILL.md"));
+}
+
+TEST_F(Hostile, link_cycle_at_the_configuration_fails_instead_of_looping) {
+  fs::create_symlink("b.yaml", repo() / "quillstead.yaml");
+  fs::create_symlink("quillstead.yaml", repo() / "b.yaml");
+  const auto before = snapshot();
+
+  expect_failure(run({"init"}), "init", "Too many levels of symbolic links (os error 40)");
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Hostile, standards_folder_with_a_link_cycle_is_reported) {
+  flaky_repository();
+  fs::create_symlink("..", repo() / "docs/quillstead/up");
+  const auto before = snapshot();
+
+  expect_failure_starting(run({"check"}), "check", "attempting to read `");
+  const RunResult check = run({"check"});
+  EXPECT_NE(check.err.find("Too many levels of symbolic links (os error 40)"), std::string::npos)
+      << check.err;
+  expect_silence(hook(k_flaky_input));
+  EXPECT_EQ(snapshot(), before);
+}
+
+// ---- huge, deep and explosive documents ----------------------------------------
+
+TEST_F(Hostile, huge_documents_load) {
+  write("quillstead.yaml", "version: 1\n# " + std::string(k_huge, 'c') + "\n");
+  write("docs/quillstead/huge.md",
+        standard_text("huge", "keywords: [flaky]\n", std::string(k_huge, 'r')));
+
+  const RunResult check = run({"check"});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_EQ(check.out, "quillstead check: 1 standards, no problems\n");
+  const RunResult context = run({"context", "--prompt", "flaky"});
+  EXPECT_EQ(context.status, 0);
+  const json resolved = json::parse(context.out, nullptr, false);
+  ASSERT_TRUE(resolved.is_array() && resolved.size() == 1) << context.out.substr(0, 200);
+  EXPECT_EQ(resolved[0]["rule"].get<std::string>().size(), k_huge);
+}
+
+TEST_F(Hostile, huge_inputs_to_the_hook_are_answered) {
+  flaky_repository();
+  const std::string prompt = std::string(k_huge, 'x') + " a flaky test";
+  const RunResult answered = hook(json{{"session_id", "s1"}, {"prompt", prompt}}.dump());
+  expect_flaky_answer(answered);
+
+  write_file(sessions() / "s2.json",
+             R"({"prompt_count":1,"last_injected_at":{")" + std::string(k_huge, 'k') + R"(":1}})");
+  expect_flaky_answer(hook(R"({"session_id":"s2","prompt":"a flaky test"})"));
+  const json state = json::parse(read_regular_file(sessions() / "s2.json"), nullptr, false);
+  ASSERT_TRUE(state.is_object());
+  EXPECT_EQ(state["prompt_count"], 2);
+  EXPECT_EQ(state["last_injected_at"].size(), 2U);
+
+  expect_silence(hook(std::string(k_huge / 2, ' ') + "{" + std::string(k_huge / 2, ' ')));
+}
+
+TEST_F(Hostile, huge_hook_configuration_is_kept_whole) {
+  write(".claude/settings.json",
+        R"({"big":")" + std::string(k_huge, 'b') + R"(","hooks":{}})" + "\n");
+
+  const RunResult result = run({"adapters", "enable", "claude-code"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  const json settings =
+      json::parse(read_regular_file(repo() / ".claude/settings.json"), nullptr, false);
+  ASSERT_TRUE(settings.is_object());
+  EXPECT_EQ(settings.value("big", "").size(), k_huge);
+  EXPECT_EQ(settings.value("hooks", json::object()).value("UserPromptSubmit", json::array()).size(),
+            1U);
+}
+
+TEST_F(Hostile, deeply_nested_documents_are_refused) {
+  const std::size_t depth = 200000;
+  const std::string deep_yaml = std::string(depth, '[') + std::string(depth, ']');
+  flaky_repository();
+  write("docs/quillstead/deep.md", "---\nid: deep\ntitle: T\nkeywords: " + deep_yaml +
+                                       "\n---\n\n## Rule\n\nx\n");
+  expect_failure_starting(run({"check"}), "check", "invalid standard document: Deserialize error: ");
+  fs::remove(repo() / "docs/quillstead/deep.md");
+
+  write("quillstead.yaml", "version: 1\nextra: " + deep_yaml + "\n");
+  expect_failure_starting(run({"check"}), "check", "invalid quillstead configuration: ");
+  write("quillstead.yaml", "version: 1\n");
+
+  const std::string deep_json = std::string(depth, '[') + std::string(depth, ']');
+  write(".codex/hooks.json", deep_json);
+  const auto before = snapshot().first.at(".codex/hooks.json");
+  expect_failure_starting(run({"adapters", "enable", "codex"}), "adapters enable", "");
+  EXPECT_EQ(snapshot().first.at(".codex/hooks.json"), before);
+
+  write_file(sessions() / "s1.json", R"({"last_injected_at":)" + deep_json + "}");
+  expect_flaky_answer(hook(k_flaky_input));
+  expect_silence(hook(R"({"session_id":"s3","prompt":)" + deep_json + "}"));
+}
+
+TEST_F(Hostile, alias_bombs_are_refused_quickly) {
+  std::string bomb = "a0: &a0 [x, x, x, x, x, x, x, x, x, x]\n";
+  for (int level = 1; level < 12; ++level) {
+    const std::string previous = "*a" + std::to_string(level - 1);
+    bomb += "a" + std::to_string(level) + ": &a" + std::to_string(level) + " [";
+    for (int copy = 0; copy < 10; ++copy) {
+      bomb += previous + (copy < 9 ? ", " : "]\n");
+    }
+  }
+  flaky_repository();
+  write("docs/quillstead/example.md", standard_text("example"));
+  write("docs/quillstead/bomb.md", "---\nid: bomb\ntitle: T\n" + bomb + "---\n\n## Rule\n\nx\n");
+  expect_failure_starting(run({"check"}), "check", "invalid standard document: Deserialize error: ");
+  expect_silence(hook(k_flaky_input));
+  fs::remove(repo() / "docs/quillstead/bomb.md");
+
+  write("quillstead.yaml", "version: 1\n" + bomb);
+  const auto before = snapshot().first;
+  expect_failure_starting(run({"check"}), "check", "invalid quillstead configuration: ");
+  expect_failure_starting(run({"adapters", "enable", "codex"}), "adapters enable", "");
+  EXPECT_EQ(snapshot().first, before);
+}
+
+// ---- text that is not UTF-8 ----------------------------------------------------------
+
+TEST_F(Hostile, documents_that_are_not_utf8_are_reported) {
+  flaky_repository();
+  write("docs/quillstead/latin1.md", standard_text("latin1", "", "caf\xE9"));
+  expect_failure(run({"check"}), "check", "stream did not contain valid UTF-8");
+  fs::remove(repo() / "docs/quillstead/latin1.md");
+
+  write("quillstead.yaml", "version: 1\n# \xFF\n");
+  expect_failure(run({"check"}), "check", "stream did not contain valid UTF-8");
+  write("quillstead.yaml", "version: 1\n");
+
+  write(".claude/settings.json", "{\"a\": \"\xC0\xAF\"}\n");
+  const auto before = snapshot().first;
+  expect_failure(run({"adapters", "enable", "claude-code"}), "adapters enable",
+                 "stream did not contain valid UTF-8");
+  EXPECT_EQ(snapshot().first.at(".claude/settings.json"), before.at(".claude/settings.json"));
+}
+
+TEST_F(Hostile, file_names_that_are_not_utf8_are_not_matched) {
+  flaky_repository();
+  write("docs/quillstead/\xFF.md", "not a standard at all");
+
+  const RunResult check = run({"check"});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_EQ(check.out, "quillstead check: 1 standards, no problems\n");
+}
+
+TEST_F(Hostile, arguments_that_are_not_utf8_are_usage_errors) {
+  flaky_repository();
+  const auto before = snapshot();
+  const std::vector<std::vector<std::string>> commands = {
+      {"context", "--prompt", "caf\xE9"},
+      {"context", "--paths", "a", "\xFF.md"},
+      {"adapters", "enable", "claude\xFF"},
+      {"adapter-hook", "claude-code", "--event", "session-start\xFF"},
+      {"\xFF"},
+  };
+  for (const auto& args : commands) {
+    const RunResult result = run(args);
+    EXPECT_EQ(result.status, 2) << args.back();
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(result.err.empty());
+  }
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Hostile, hook_input_and_state_that_are_not_utf8_count_as_absent) {
+  flaky_repository();
+  expect_silence(hook("{\"session_id\":\"s1\",\"prompt\":\"a flaky test \xFF\"}"));
+  EXPECT_FALSE(fs::exists(sessions() / "s1.json"));
+
+  write_file(sessions() / "s1.json", "{\"prompt_count\":5,\"last_injected_at\":{\"\xFF\":1}}");
+  expect_flaky_answer(hook(k_flaky_input));
+  EXPECT_EQ(read_regular_file(sessions() / "s1.json"),
+            R"({"prompt_count":1,"last_injected_at":{"flaky":1}})");
+}
+
+// ---- session ids aimed elsewhere ------------------------------------------------
+
+TEST_F(Hostile, session_ids_never_reach_outside_the_sessions_folder) {
+  flaky_repository();
+  fs::create_directories(sessions());
+  const std::vector<std::string> ids = {
+      "../x", "../../x", "../../../x", "../../../../x", "/x", "x/../../y", "..", ".", "",
+      std::string("x\0y", 3), std::string(5000, 'n'), "..\\x",
+  };
+  for (const std::string& id : ids) {
+    const auto before = snapshot();
+    expect_flaky_answer(hook(json{{"session_id", id}, {"prompt", "a flaky test"}}.dump()));
+    const auto after = snapshot();
+    EXPECT_EQ(after.first, before.first) << id;
+    for (const auto& [path, state] : after.second) {
+      // Whatever was written lies in the sessions folder.
+      if (before.second.count(path) == 0) {
+        EXPECT_EQ(fs::path(path).parent_path(), fs::path("t/quillstead/sessions")) << id;
+      }
+    }
+  }
+}
+
+} // namespace
