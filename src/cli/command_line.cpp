@@ -112,11 +112,11 @@ const CommandSpec& command_table() {
 
 std::string command_path(std::span<const CommandSpec* const> path) {
   std::string text;
-  for (const CommandSpec* spec : path) {
+  for (const CommandSpec* entry : path) {
     if (!text.empty()) {
       text += ' ';
     }
-    text += spec->name;
+    text += entry->name;
   }
   return text;
 }
@@ -133,24 +133,24 @@ std::string argument_label(const ArgumentSpec& argument) {
 }
 
 std::string usage_line(std::span<const CommandSpec* const> path) {
-  const CommandSpec& spec = *path.back();
+  const CommandSpec& entry = *path.back();
   std::string usage = "Usage: " + command_path(path);
-  if (!spec.subcommands.empty()) {
+  if (!entry.subcommands.empty()) {
     return usage + " <COMMAND>";
   }
   bool has_optional = false;
-  for (const ArgumentSpec& argument : spec.arguments) {
+  for (const ArgumentSpec& argument : entry.arguments) {
     has_optional = has_optional || (!argument.required && !argument.positional());
   }
   if (has_optional) {
     usage += " [OPTIONS]";
   }
-  for (const ArgumentSpec& argument : spec.arguments) {
+  for (const ArgumentSpec& argument : entry.arguments) {
     if (argument.required && !argument.positional()) {
       usage += " " + argument_label(argument);
     }
   }
-  for (const ArgumentSpec& argument : spec.arguments) {
+  for (const ArgumentSpec& argument : entry.arguments) {
     if (argument.positional()) {
       usage += " " + argument_label(argument);
     }
@@ -182,13 +182,13 @@ std::string possible_values(const ArgumentSpec& argument) {
 }
 
 std::string help_text(std::span<const CommandSpec* const> path) {
-  const CommandSpec& spec = *path.back();
+  const CommandSpec& entry = *path.back();
   const bool top_level = path.size() == 1;
-  std::string text = std::string(spec.help) + "\n\n" + usage_line(path) + "\n";
+  std::string text = std::string(entry.help) + "\n\n" + usage_line(path) + "\n";
 
-  if (!spec.subcommands.empty()) {
+  if (!entry.subcommands.empty()) {
     std::vector<std::pair<std::string, std::string>> rows;
-    for (const CommandSpec& sub : spec.subcommands) {
+    for (const CommandSpec& sub : entry.subcommands) {
       if (!sub.hidden) {
         rows.emplace_back(std::string(sub.name), std::string(sub.help));
       }
@@ -200,7 +200,7 @@ std::string help_text(std::span<const CommandSpec* const> path) {
 
   std::vector<std::pair<std::string, std::string>> positionals;
   std::vector<std::pair<std::string, std::string>> options;
-  for (const ArgumentSpec& argument : spec.arguments) {
+  for (const ArgumentSpec& argument : entry.arguments) {
     std::string help(argument.help);
     if (!argument.allowed.empty()) {
       help += (help.empty() ? "" : " ") + ("[possible values: " + possible_values(argument) + "]");
@@ -245,8 +245,8 @@ EarlyExit usage_error(std::span<const CommandSpec* const> path, const std::strin
 
 bool looks_like_option(std::string_view word) { return word.size() > 1 && word[0] == '-'; }
 
-const CommandSpec* find_subcommand(const CommandSpec& spec, std::string_view name) {
-  for (const CommandSpec& sub : spec.subcommands) {
+const CommandSpec* find_subcommand(const CommandSpec& entry, std::string_view name) {
+  for (const CommandSpec& sub : entry.subcommands) {
     if (sub.name == name) {
       return &sub;
     }
