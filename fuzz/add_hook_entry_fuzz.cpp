@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 using namespace quillstead::adapters;
-using quillstead::fuzz::require;
 using nlohmann::json;
+using quillstead::fuzz::require;
 
 namespace {
 

@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "a session file stays in the sessions folder");
     }
     SessionState state;
-    check_answer(claude_code_hook_response(catalog().graph, catalog().skills, event,
-                                           inputs.prompt, 2, state));
+    check_answer(claude_code_hook_response(catalog().graph, catalog().skills, event, inputs.prompt,
+                                           2, state));
   }
   return 0;
 }

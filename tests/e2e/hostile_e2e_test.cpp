@@ -341,7 +341,8 @@ TEST_F(Hostile, folder_where_a_file_is_expected_is_reported_and_left_alone) {
   expect_failure(run({"adapters", "enable", "claude-code"}), "adapters enable",
                  "Is a directory (os error 21)");
   const auto after_settings = snapshot().first;
-  EXPECT_EQ(after_settings.at(".claude/settings.json"), before_settings.at(".claude/settings.json"));
+  EXPECT_EQ(after_settings.at(".claude/settings.json"),
+            before_settings.at(".claude/settings.json"));
   EXPECT_EQ(after_settings.count(".claude/skills"), 0U);
 
   fs::remove(repo() / ".claude/settings.json");
@@ -381,8 +382,7 @@ TEST_F(Hostile, state_places_of_the_wrong_kind_still_give_the_answer) {
   // The temporary directory a file, the sessions folder a file, the state file
   // a folder: each time the answer comes and nothing changes.
   const std::vector<std::pair<fs::path, bool>> obstacles = {
-      {tmp(), false}, {tmp() / "quillstead" / "sessions", false},
-      {sessions() / "s1.json", true}};
+      {tmp(), false}, {tmp() / "quillstead" / "sessions", false}, {sessions() / "s1.json", true}};
   for (const auto& [place, folder] : obstacles) {
     fs::remove_all(tmp());
     if (folder) {
@@ -542,9 +542,10 @@ TEST_F(Hostile, deeply_nested_documents_are_refused) {
   const std::size_t depth = 200000;
   const std::string deep_yaml = std::string(depth, '[') + std::string(depth, ']');
   flaky_repository();
-  write("docs/quillstead/deep.md", "---\nid: deep\ntitle: T\nkeywords: " + deep_yaml +
-                                       "\n---\n\n## Rule\n\nx\n");
-  expect_failure_starting(run({"check"}), "check", "invalid standard document: Deserialize error: ");
+  write("docs/quillstead/deep.md",
+        "---\nid: deep\ntitle: T\nkeywords: " + deep_yaml + "\n---\n\n## Rule\n\nx\n");
+  expect_failure_starting(run({"check"}), "check",
+                          "invalid standard document: Deserialize error: ");
   fs::remove(repo() / "docs/quillstead/deep.md");
 
   write("quillstead.yaml", "version: 1\nextra: " + deep_yaml + "\n");
@@ -574,7 +575,8 @@ TEST_F(Hostile, alias_bombs_are_refused_quickly) {
   flaky_repository();
   write("docs/quillstead/example.md", standard_text("example"));
   write("docs/quillstead/bomb.md", "---\nid: bomb\ntitle: T\n" + bomb + "---\n\n## Rule\n\nx\n");
-  expect_failure_starting(run({"check"}), "check", "invalid standard document: Deserialize error: ");
+  expect_failure_starting(run({"check"}), "check",
+                          "invalid standard document: Deserialize error: ");
   expect_silence(hook(k_flaky_input));
   fs::remove(repo() / "docs/quillstead/bomb.md");
 
@@ -649,8 +651,8 @@ TEST_F(Hostile, session_ids_never_reach_outside_the_sessions_folder) {
   flaky_repository();
   fs::create_directories(sessions());
   const std::vector<std::string> ids = {
-      "../x", "../../x", "../../../x", "../../../../x", "/x", "x/../../y", "..", ".", "",
-      std::string("x\0y", 3), std::string(5000, 'n'), "..\\x",
+      "../x", "../../x", "../../../x",           "../../../../x",        "/x",    "x/../../y", "..",
+      ".",    "",        std::string("x\0y", 3), std::string(5000, 'n'), "..\\x",
   };
   for (const std::string& id : ids) {
     const auto before = snapshot();
