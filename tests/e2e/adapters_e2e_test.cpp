@@ -185,6 +185,9 @@ struct BadSettings {
   std::string message; // empty: the JSON reader's own wording
 };
 
+// Keeps test names readable in CTest's listing.
+void PrintTo(const BadSettings& c, std::ostream* os) { *os << c.name; }
+
 class AdaptersEnableBadSettings : public ::testing::TestWithParam<BadSettings> {};
 
 TEST_P(AdaptersEnableBadSettings, fails_without_touching_the_file) {

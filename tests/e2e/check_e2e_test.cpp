@@ -43,6 +43,9 @@ struct CountCase {
   int count;
 };
 
+// Keeps test names readable in CTest's listing.
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+
 class CheckCount : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(CheckCount, reports_the_number_of_standards_and_writes_nothing) {
@@ -105,6 +108,9 @@ struct FailureCase {
   Files files;
   std::string message;
 };
+
+// Keeps test names readable in CTest's listing.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class LoadFailure : public ::testing::TestWithParam<FailureCase> {};
 
@@ -270,6 +276,9 @@ struct PatternCase {
   std::size_t first; // where the offending characters start in the pattern
   const char* reason;
 };
+
+// Keeps test names readable in CTest's listing.
+void PrintTo(const PatternCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.pattern)); }
 
 class CheckPattern : public ::testing::TestWithParam<PatternCase> {};
 

@@ -21,6 +21,9 @@ struct UsageCase {
   std::string must_contain;
 };
 
+// Keeps test names readable in CTest's listing.
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.args); }
+
 class CommandLine : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(CommandLine, gives_the_expected_status_and_stream) {

@@ -205,6 +205,9 @@ struct FormCase {
   std::string rule;
 };
 
+// Keeps test names readable in CTest's listing.
+void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
+
 class ContextDocumentForm : public ::testing::TestWithParam<FormCase> {};
 
 TEST_P(ContextDocumentForm, loads_with_the_expected_rule) {

@@ -22,6 +22,9 @@ struct RemovedCase {
   std::string err;
 };
 
+// Keeps test names readable in CTest's listing.
+void PrintTo(const RemovedCase& c, std::ostream* os) { *os << c.name; }
+
 class RemovedDirectory : public ::testing::TestWithParam<RemovedCase> {};
 
 // Without a current directory the root is "."; reading there finds nothing

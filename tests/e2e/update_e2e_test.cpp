@@ -59,6 +59,9 @@ struct PinCase {
   std::string rewritten; // the whole file afterwards; empty when it must keep its bytes
 };
 
+// Keeps test names readable in CTest's listing.
+void PrintTo(const PinCase& c, std::ostream* os) { *os << c.name; }
+
 class UpdatePins : public ::testing::TestWithParam<PinCase> {};
 
 TEST_P(UpdatePins, counts_outdated_pins_and_rewrites_only_those) {

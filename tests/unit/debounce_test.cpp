@@ -32,6 +32,10 @@ struct DueCase {
   bool kept;
 };
 
+// Keeps test names readable in CTest's listing.
+void PrintTo(const DueCase& c, std::ostream* os) { *os << "after " << c.reinject_after << ", prompt " << c.prompt_count << ", recorded "
+      << (c.recorded_at ? std::to_string(*c.recorded_at) : "never"); }
+
 class TakeIfDue : public ::testing::TestWithParam<DueCase> {};
 
 TEST_P(TakeIfDue, keeps_or_drops_and_records_only_what_it_keeps) {
@@ -174,6 +178,17 @@ struct FieldCase {
   std::string input;
   std::optional<std::string> prompt;
 };
+
+// Keeps test names readable in CTest's listing.
+void PrintTo(const FieldCase& c, std::ostream* os) {
+  for (const unsigned char byte : c.input) {
+    if (byte >= 0x20 && byte < 0x7f) {
+      *os << byte;
+    } else {
+      *os << "\\x" << "0123456789abcdef"[byte >> 4] << "0123456789abcdef"[byte & 15];
+    }
+  }
+}
 
 class StdinField : public ::testing::TestWithParam<FieldCase> {};
 
