@@ -243,6 +243,12 @@ EarlyExit usage_error(std::span<const CommandSpec* const> path, const std::strin
 // --- Parsing ---------------------------------------------------------------
 
 
+// Words are checked as they are taken, so that an earlier --help or --version
+// still wins over a bad word after it.
+EarlyExit invalid_utf8(std::span<const CommandSpec* const> path) {
+  return usage_error(path, "invalid UTF-8 was detected in one or more arguments");
+}
+
 bool looks_like_option(std::string_view word) { return word.size() > 1 && word[0] == '-'; }
 
 const CommandSpec* find_subcommand(const CommandSpec& entry, std::string_view name) {
@@ -285,6 +291,9 @@ public:
     bool only_values = false;
     for (m_next = 0; m_next < m_words.size();) {
       const std::string& word = m_words[m_next++];
+      if (!utf8::is_valid(word)) {
+        return invalid_utf8(m_path);
+      }
       if (!only_values && word == "--") {
         only_values = true;
         continue;
@@ -356,6 +365,9 @@ private:
   }
 
   std::optional<EarlyExit> accept_value(const ArgumentSpec& argument, const std::string& value) {
+    if (!utf8::is_valid(value)) {
+      return invalid_utf8(m_path);
+    }
     if (!argument.allowed.empty() &&
         std::find(argument.allowed.begin(), argument.allowed.end(), value) ==
             argument.allowed.end()) {
@@ -391,6 +403,16 @@ private:
 EarlyExit run_help_command(std::vector<const CommandSpec*> path,
                            std::span<const std::string> names) {
   for (const std::string& name : names) {
+    if (!utf8::is_valid(name)) {
+      return invalid_utf8(path);
+    }
+    if (name == "help" && !path.back()->subcommands.empty()) {
+      // "help help" describes the help command itself.
+      write(stdout, std::string(k_help_command_help) + "\n\nUsage: " + command_path(path) +
+                        " help [COMMAND]...\n\nArguments:\n  [COMMAND]...  Print help for the "
+                        "subcommand(s)\n");
+      return EarlyExit{0};
+    }
     const CommandSpec* sub = find_subcommand(*path.back(), name);
     if (sub == nullptr) {
       return usage_error(path, "unrecognized subcommand '" + name + "'");
@@ -404,11 +426,6 @@ EarlyExit run_help_command(std::vector<const CommandSpec*> path,
 
 std::variant<Cli, EarlyExit> parse_command_line(const std::vector<std::string>& args) {
   std::vector<const CommandSpec*> path{&command_table()};
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (!utf8::is_valid(args[i])) {
-      return usage_error(path, "invalid UTF-8 was detected in one or more arguments");
-    }
-  }
 
   std::size_t next = 1;
   while (!path.back()->subcommands.empty()) {
@@ -416,6 +433,9 @@ std::variant<Cli, EarlyExit> parse_command_line(const std::vector<std::string>& 
       return print_help(path, stderr, 2);
     }
     const std::string& word = args[next++];
+    if (!utf8::is_valid(word)) {
+      return invalid_utf8(path);
+    }
     if (word == "-h" || word == "--help") {
       return print_help(path, stdout, 0);
     }

@@ -70,6 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"adapters", "enable", "codex", "codex"}, 2, Stream::err, "codex"},
         UsageCase{{"adapters", "disable", "codex"}, 2, Stream::err, "disable"},
         UsageCase{{"context", "--prompt", k_bad_utf8}, 2, Stream::err, "UTF-8"},
+        UsageCase{{"adapter-hook", k_bad_utf8, "--event", "session-start"}, 2, Stream::err, "UTF-8"},
+        UsageCase{{"--version", k_bad_utf8}, 0, Stream::out, "quillstead 0.1.8\n"},
+        UsageCase{{"context", "--help", k_bad_utf8}, 0, Stream::out, "--paths <PATHS>..."},
+        UsageCase{{"help", "help"}, 0, Stream::out, "Usage: quillstead help [COMMAND]...\n"},
+        UsageCase{{"adapters", "help", "help"}, 0, Stream::out, "Usage: quillstead adapters help"},
         UsageCase{{"help", "nothing"}, 2, Stream::err, "nothing"}),
     [](const ::testing::TestParamInfo<UsageCase>& param_info) {
       std::string name = "case" + std::to_string(param_info.index);
