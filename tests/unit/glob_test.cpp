@@ -103,6 +103,12 @@ TEST(GlobMatch, whole_paths_follow_the_glob_rules) {
       {"**/b", "/b", true},
       {"a/**/**/b", "a/b", true},
       {"a/**/**/b", "a/x/b", true},
+      {"a/**/", "a/", true},
+      {"a/**/", "a/x/", true},
+      {"a/**/", "a/x", false},
+      {"**/", "abc", false},
+      {"**/", "", true},
+      {"a/**/**", "a/x", true},
       // No rule for leading dots; "?" and sets also match "/".
       {"*", ".hidden", true},
       {"a?b", "a/b", true},

@@ -102,17 +102,21 @@ private:
     if (start > 0 && m_chars[start - 1] != U'/') {
       return PatternError{start - 1, std::string(k_recursive_error)};
     }
+    bool takes_slash = false;
     if (m_index < m_chars.size()) {
       if (m_chars[m_index] != U'/') {
         return PatternError{m_index, std::string(k_recursive_error)};
       }
       ++m_index; // the "/" belongs to the "**/" token
+      takes_slash = true;
     }
-    // Several "**/" in a row mean the same as one.
-    const auto& tokens = m_pattern.m_tokens;
+    // Several "**/" in a row mean the same as one; a final "**" after them
+    // still matches anything.
+    auto& tokens = m_pattern.m_tokens;
     if (!(tokens.size() > 1 && tokens.back().kind == TokenKind::any_recursive)) {
       push(TokenKind::any_recursive);
     }
+    tokens.back().character = takes_slash ? U'/' : 0;
     return std::nullopt;
   }
 
@@ -242,7 +246,8 @@ private:
       add(state, next);
       return;
     case TokenKind::any_recursive:
-      if (state + 1 == m_accepting || character == U'/') {
+      // A final "**" matches anything; "**/" only text that ends in "/".
+      if ((state + 1 == m_accepting && token.character != U'/') || character == U'/') {
         add(state, next);
       } else {
         add(inside_state(state), next);
