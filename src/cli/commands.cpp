@@ -7,6 +7,7 @@
 #include "init.hpp"
 #include "resolve.hpp"
 #include "update.hpp"
+#include "util/utf8.hpp"
 
 #include <cstdio>
 #include <filesystem>
@@ -91,7 +92,7 @@ int run_enable_command(const std::filesystem::path& root, AdapterTool tool) {
   }
   return succeed("quillstead adapters enable " + tool_name + ": quillstead.yaml " +
                  updated_or_configured(report->config_updated) + ", " +
-                 report->hook_config_path.string() + " " +
+                 utf8::to_valid(report->hook_config_path.native()) + " " +
                  updated_or_configured(report->hooks_updated) + ", " +
                  std::to_string(report->skills_installed.size()) + " skill(s) installed");
 }

@@ -220,7 +220,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   "{\"hooks\": {\"UserPromptSubmit\": \"x\"}}",
                                   "hooks.UserPromptSubmit must be a JSON array"},
                       BadSettings{"empty_file", "", ""},
-                      BadSettings{"truncated", "{\"hooks\": ", ""}),
+                      BadSettings{"truncated", "{\"hooks\": ", ""},
+                      // The JSON reader would take a NUL byte for the end of the text.
+                      BadSettings{"nul_byte", std::string("{}\0{\"keep\": 1}", 14),
+                                  "trailing characters at line 1 column 3"},
+                      BadSettings{"number_out_of_range", "{\"h\": 1e400}",
+                                  "number out of range at line 1 column 11"}),
     [](const ::testing::TestParamInfo<BadSettings>& param_info) {
       return std::string(param_info.param.name);
     });
@@ -247,6 +252,20 @@ TEST_F(AdaptersEnable, configuration_that_is_no_mapping_stops_before_the_hooks) 
     expect_failure(enable("codex"), "quillstead.yaml must be a YAML mapping");
     EXPECT_EQ(m_repo.read("quillstead.yaml"), config);
     EXPECT_FALSE(fs::exists(m_repo / ".codex"));
+  }
+}
+
+TEST_F(AdaptersEnable, repeated_key_in_the_configuration_stops_before_any_write) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"version: 1\nadapters: {}\nadapters: {}\n", "duplicate entry with key \"adapters\""},
+      {"version: 1\nadapters:\n  codex: true\n  codex: false\n",
+       "adapters: duplicate entry with key \"codex\" at line 3 column 3"},
+  };
+  for (const auto& [config, message] : cases) {
+    m_repo.write("quillstead.yaml", config);
+    expect_failure(enable("claude-code"), message);
+    EXPECT_EQ(m_repo.read("quillstead.yaml"), config);
+    EXPECT_FALSE(fs::exists(m_repo / ".claude"));
   }
 }
 

@@ -126,13 +126,20 @@ TEST_F(Hook, unusable_or_missing_session_id_answers_without_storing_anything) {
   for (const std::string input :
        {"{\"prompt\":\"flaky\"}", "{\"session_id\":42,\"prompt\":\"flaky\"}",
         "{\"session_id\":\"../x\",\"prompt\":\"flaky\"}",
-        "{\"session_id\":\"..\",\"prompt\":\"flaky\"}"}) {
+        "{\"session_id\":\"a/b\",\"prompt\":\"flaky\"}"}) {
     const RunResult result = prompt(input);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, k_flaky_answer) << input;
     EXPECT_EQ(result.err, "");
   }
   EXPECT_FALSE(fs::exists(m_tmp / "quillstead"));
+}
+
+TEST_F(Hook, dotted_or_empty_session_ids_name_files_inside_the_sessions_folder) {
+  for (const std::string id : {"", ".", ".."}) {
+    EXPECT_EQ(prompt("{\"session_id\":\"" + id + "\",\"prompt\":\"flaky\"}").out, k_flaky_answer);
+    EXPECT_EQ(state(id), "{\"prompt_count\":1,\"last_injected_at\":{\"flaky\":1}}") << id;
+  }
 }
 
 TEST_F(Hook, input_that_is_not_a_json_object_gives_no_prompt) {

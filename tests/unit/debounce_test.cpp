@@ -231,13 +231,13 @@ TEST(ReadHookInputs, never_reads_the_prompt_at_session_start) {
 }
 
 TEST(ReadHookInputs, treats_ids_unusable_as_file_names_as_absent) {
-  for (const std::string id : {"../x", "a/b", "/", "", ".", "..", "\\u0000", "a\\u0000b"}) {
+  for (const std::string id : {"../x", "a/b", "/", "\\u0000", "a\\u0000b"}) {
     const auto inputs = read_hook_inputs("{\"session_id\":\"" + id + "\",\"prompt\":\"p\"}",
                                          AdapterHookEvent::user_prompt_submit);
     EXPECT_EQ(inputs.session_id, std::nullopt) << id;
     EXPECT_EQ(inputs.prompt, "p");
   }
-  for (const std::string id : {"...", ".x", "a..b", "a\\\\b"}) {
+  for (const std::string id : {"", ".", "..", "...", ".x", "a..b", "a\\\\b"}) {
     EXPECT_TRUE(read_hook_inputs("{\"session_id\":\"" + id + "\"}", AdapterHookEvent::session_start)
                     .session_id)
         << id;

@@ -43,9 +43,10 @@ bool read_injections(json& value, SessionState& state) {
   return true;
 }
 
+// With ".json" appended, any id without a separator names a file inside the
+// sessions folder ("" and ".." included); a NUL byte cannot be in a file name.
 bool usable_session_id(std::string_view id) {
-  return !id.empty() && id != "." && id != ".." && id.find('/') == std::string_view::npos &&
-         id.find('\0') == std::string_view::npos;
+  return id.find('/') == std::string_view::npos && id.find('\0') == std::string_view::npos;
 }
 
 std::optional<std::string> take_string_member(json& object, std::string_view name) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 
 namespace quillstead::adapters {
 namespace {
@@ -110,6 +111,85 @@ bool enable_in_document(yaml::Node& document, std::string_view tool_name) {
   return true;
 }
 
+// How a repeated key is named: strings quoted, other scalars as written.
+std::string describe_key(const yaml::Node& key) {
+  if (key.kind != yaml::NodeKind::scalar) {
+    return "in YAML map";
+  }
+  switch (yaml::scalar_type(key)) {
+  case yaml::ScalarType::null:
+    return "with null key";
+  case yaml::ScalarType::string:
+    break;
+  default:
+    return "with key " + key.value;
+  }
+  std::string quoted = "with key \"";
+  for (const char c : key.value) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (c == '\n') {
+      quoted += "\\n";
+    } else if (c == '\t') {
+      quoted += "\\t";
+    } else if (c == '\r') {
+      quoted += "\\r";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
+// What a scalar key stands for, so that "true" and "True" count as one key.
+std::optional<std::string> key_identity(const yaml::Node& key) {
+  if (key.kind != yaml::NodeKind::scalar) {
+    return std::nullopt;
+  }
+  const yaml::ScalarType type = yaml::scalar_type(key);
+  switch (type) {
+  case yaml::ScalarType::null:
+    return "n";
+  case yaml::ScalarType::boolean:
+    return is_true(key) ? "t" : "f";
+  case yaml::ScalarType::string:
+    return "s" + key.value;
+  default:
+    return "v" + key.value;
+  }
+}
+
+// A mapping may not name a key twice anywhere in the document; the file is
+// refused before anything is written, rather than rewritten with both.
+std::optional<InstallError> find_repeated_key(const yaml::Node& node, const std::string& path) {
+  if (node.kind == yaml::NodeKind::sequence) {
+    for (std::size_t i = 0; i < node.items.size(); ++i) {
+      if (auto error = find_repeated_key(node.items[i], path + "[" + std::to_string(i) + "]")) {
+        return error;
+      }
+    }
+  }
+  if (node.kind != yaml::NodeKind::mapping) {
+    return std::nullopt;
+  }
+  std::set<std::string> seen;
+  for (const auto& [key, value] : node.entries) {
+    auto identity = key_identity(key);
+    if (identity && !seen.insert(std::move(*identity)).second) {
+      return InstallError{(path.empty() ? "" : path + ": ") + "duplicate entry " +
+                          describe_key(key) + yaml::position_suffix(node.start)};
+    }
+  }
+  for (const auto& [key, value] : node.entries) {
+    const std::string name = key.kind == yaml::NodeKind::scalar ? key.value : "?";
+    if (auto error = find_repeated_key(value, path.empty() ? name : path + "." + name)) {
+      return error;
+    }
+  }
+  return std::nullopt;
+}
+
 Result<yaml::Node, InstallError> read_config_document(std::string_view text) {
   auto documents = yaml::read_documents(text, false);
   if (!documents) {
@@ -121,6 +201,9 @@ Result<yaml::Node, InstallError> read_config_document(std::string_view text) {
   }
   if (documents->empty() || documents->front().kind != yaml::NodeKind::mapping) {
     return fail(InstallError{std::string(k_config_file_name) + " must be a YAML mapping"});
+  }
+  if (auto repeated = find_repeated_key(documents->front(), "")) {
+    return fail(std::move(*repeated));
   }
   return std::move(documents->front());
 }
@@ -212,6 +295,9 @@ public:
 
   // The reader's own description, without its exception id and position prefix.
   std::string message() const {
+    if (m_message.find("number overflow") != std::string::npos) {
+      return "number out of range";
+    }
     const std::size_t start = m_message.find("parse error");
     const std::size_t colon = m_message.find(": ", start == std::string::npos ? 0 : start);
     return colon == std::string::npos ? m_message : m_message.substr(colon + 2);
@@ -228,11 +314,16 @@ Result<json, InstallError> parse_hook_config(std::string_view text) {
     return fail(InstallError{"recursion limit exceeded" + json_position(text, *deep)});
   }
   json document = json::parse(text, nullptr, false);
-  if (!document.is_discarded()) {
+  if (!document.is_discarded() && text.find('\0') == std::string_view::npos) {
     return document;
   }
   ErrorLocator locator;
-  json::sax_parse(text, &locator);
+  if (json::sax_parse(text, &locator)) {
+    // The reader stops at a NUL byte as if the text ended there; what follows
+    // must not be dropped when the file is written back.
+    const std::size_t nul = text.find('\0');
+    return fail(InstallError{"trailing characters" + json_position(text, nul + 1)});
+  }
   return fail(InstallError{locator.message() + json_position(text, locator.position())});
 }
 
