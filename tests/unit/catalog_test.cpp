@@ -166,6 +166,17 @@ TEST(Catalog, standards_have_rule_why_and_how_to_apply_in_order) {
   EXPECT_EQ(registry::builtin_standards().size(), 31u);
 }
 
+TEST(Catalog, built_in_lists_follow_the_table_order) {
+  ASSERT_EQ(registry::builtin_standards().size(), standard_rows().size());
+  for (std::size_t i = 0; i < standard_rows().size(); ++i) {
+    EXPECT_EQ(registry::builtin_standards()[i].id, standard_rows()[i].id);
+  }
+  ASSERT_EQ(registry::builtin_skills().size(), skill_rows().size());
+  for (std::size_t i = 0; i < skill_rows().size(); ++i) {
+    EXPECT_EQ(registry::builtin_skills()[i].id, skill_rows()[i].id);
+  }
+}
+
 TEST(Catalog, recommended_skills_match_the_catalog_table) {
   const std::vector<Skill> skills = suite::recommended_v1_skills();
   ASSERT_EQ(skills.size(), skill_rows().size());
