@@ -31,8 +31,7 @@ std::u32string decode(std::string_view text) {
 }
 
 // The rules as written: "*" is any run, "**/" is nothing or any text ending in
-// "/" (at the very end, any text at all), a final "**" is any text, "?" is one
-// character, anything else itself.
+// "/", a final "**" is any text, "?" is one character, anything else itself.
 class Reference {
 public:
   Reference(std::u32string pattern, std::u32string text)
@@ -56,8 +55,8 @@ private:
     }
     const char32_t c = m_pattern[p];
     if (c == U'*' && p + 1 < m_pattern.size() && m_pattern[p + 1] == U'*') {
-      // A final "**", and a final "**/" too, takes whatever is left.
-      if (p + 2 == m_pattern.size() || p + 3 == m_pattern.size()) {
+      // A final "**" takes whatever is left.
+      if (p + 2 == m_pattern.size()) {
         return true;
       }
       // A valid "**" not at the end is followed by "/".
