@@ -137,12 +137,14 @@ TEST_F(GlobWalkTree, wildcards_match_within_one_name) {
   EXPECT_EQ(walk("**/*.rs"), (Paths{"src/a.rs", "src/sub/b.rs"}));
 }
 
-TEST_F(GlobWalkTree, a_final_recursive_component_yields_the_directories_below) {
+TEST_F(GlobWalkTree, a_final_recursive_component_yields_the_directory_and_those_below) {
   make_file("docs/a.md");
   make_file("docs/sub/b.md");
   make_file("docs/sub/deeper/c.md");
-  EXPECT_EQ(walk("docs/**"), (Paths{"docs/sub", "docs/sub/deeper"}));
-  EXPECT_EQ(walk("docs/**/**"), (Paths{"docs/sub", "docs/sub/deeper"}));
+  EXPECT_EQ(walk("docs/**"), (Paths{"docs", "docs/sub", "docs/sub/deeper"}));
+  EXPECT_EQ(walk("docs/**/**"), (Paths{"docs", "docs/sub", "docs/sub/deeper"}));
+  EXPECT_EQ(walk("d*/**"), (Paths{"docs", "docs/sub", "docs/sub/deeper"}));
+  EXPECT_EQ(walk("docs/a.md/**"), Paths{});
 }
 
 TEST_F(GlobWalkTree, a_trailing_slash_keeps_only_directories) {

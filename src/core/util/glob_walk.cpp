@@ -158,7 +158,7 @@ Result<GlobWalk, WalkError> start_walk(const std::filesystem::path& root,
       walk.m_pending.push_back(std::move(origin));
     }
   } else {
-    walk.fill(0, origin);
+    walk.descend(0, std::move(origin));
   }
   return walk;
 }
@@ -205,7 +205,7 @@ std::optional<Result<std::filesystem::path, WalkError>> GlobWalk::next() {
         return std::filesystem::path(std::move(candidate.path));
       }
     } else {
-      fill(index + 1, candidate);
+      descend(index + 1, std::move(candidate));
     }
   }
   return std::nullopt;
@@ -224,7 +224,20 @@ void GlobWalk::add(std::size_t component, Candidate&& found) {
     found.component = k_matched;
     m_pending.push_back(std::move(found));
   } else {
-    fill(component + 1, found);
+    descend(component + 1, std::move(found));
+  }
+}
+
+void GlobWalk::descend(std::size_t component, Candidate&& directory) {
+  fill(component, directory);
+  // A final "**" also matches no directory at all, so the directory itself is
+  // a result, and it comes before everything below it.
+  const bool only_recursive_left =
+      std::all_of(m_components.begin() + static_cast<std::ptrdiff_t>(component),
+                  m_components.end(), [](const Pattern& c) { return c.is_recursive_component(); });
+  if (only_recursive_left && directory.is_directory) {
+    directory.component = k_matched;
+    m_pending.push_back(std::move(directory));
   }
 }
 

@@ -39,6 +39,7 @@ private:
 
   void fill(std::size_t component, const Candidate& parent);
   void add(std::size_t component, Candidate&& found);
+  void descend(std::size_t component, Candidate&& directory);
   void fill_literal(std::size_t component, const Candidate& parent);
   void fill_listing(std::size_t component, const Candidate& parent);
   bool accepts_final(const Candidate& candidate) const;
