@@ -1,9 +1,10 @@
 // Adding the hook entries to an agent tool's hook file of any shape: refused
 // documents stay untouched, an added entry is found again (in memory and after
-// the file is written and read back), and adding twice adds once.
+// the file is written and read back, unchanged), and adding twice adds once.
 
 #include "adapters/install.hpp"
 #include "fuzz_support.hpp"
+#include "util/json_text.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -38,9 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto again = add_hook_entry(document, key, command);
     require(again && !*again, "a second add finds the entry");
   }
-  const std::string text = document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  const std::string text = quillstead::json_text::pretty_json(document) + "\n";
   json reread = json::parse(text, nullptr, false);
   require(!reread.is_discarded(), "the written file is JSON");
+  require(reread == document, "the written file reads back as the same document");
   for (const auto& [key, command] : k_commands) {
     auto result = add_hook_entry(reread, key, command);
     require(result && !*result, "the written file holds the entry");

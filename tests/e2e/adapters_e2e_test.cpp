@@ -141,7 +141,7 @@ TEST_F(AdaptersEnable, existing_settings_are_kept_sorted_and_extended) {
   m_repo.write(".claude/settings.json",
                "{\"permissions\": {\"deny\": [], \"allow\": [\"Bash\"]}, \"hooks\": "
                "{\"UserPromptSubmit\": [{\"hooks\": [{\"type\": \"command\", \"command\": "
-               "\"other\"}]}], \"Stop\": {}}, \"env\": {}}");
+               "\"other\"}]}], \"Stop\": {}}, \"env\": {}, \"n\": [1e-7, 2.50, 1E16, 7]}");
   expect_success(enable("claude-code"),
                  line("claude-code", ".claude/settings.json", true, true, 31));
   EXPECT_EQ(m_repo.read(".claude/settings.json"),
@@ -149,7 +149,8 @@ TEST_F(AdaptersEnable, existing_settings_are_kept_sorted_and_extended) {
                 group(k_start_command, "      ") + "\n    ],\n    \"Stop\": {},\n" +
                 "    \"UserPromptSubmit\": [\n" + group("other", "      ") + ",\n" +
                 group(k_prompt_command, "      ") +
-                "\n    ]\n  },\n  \"permissions\": {\n    \"allow\": [\n      \"Bash\"\n    ],\n"
+                "\n    ]\n  },\n  \"n\": [\n    1e-7,\n    2.5,\n    1e16,\n    7\n  ],\n"
+                "  \"permissions\": {\n    \"allow\": [\n      \"Bash\"\n    ],\n"
                 "    \"deny\": []\n  }\n}\n");
 }
 

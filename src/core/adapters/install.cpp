@@ -5,6 +5,7 @@
 #include "config.hpp"
 #include "init.hpp"
 #include "util/file_io.hpp"
+#include "util/json_text.hpp"
 #include "util/yaml_reader.hpp"
 #include "util/yaml_writer.hpp"
 
@@ -398,7 +399,7 @@ Result<bool, InstallError> wire_hooks(const std::filesystem::path& path,
     return fail(from_io(created.error()));
   }
   // Objects keep their keys sorted, so every level comes out in byte order.
-  const std::string text = document->dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  const std::string text = json_text::pretty_json(*document) + "\n";
   if (auto saved = file_io::write_file_atomically(path, text); !saved) {
     return fail(from_io(saved.error()));
   }

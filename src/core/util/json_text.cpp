@@ -2,6 +2,8 @@
 
 #include "utf8.hpp"
 
+#include <array>
+#include <charconv>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <utility>
@@ -115,6 +117,122 @@ void append_json_string(std::string& out, std::string_view text) {
     }
   }
   out += '"';
+}
+
+std::string float_text(double value) {
+  // Scientific form gives the shortest digits that read back as the value.
+  std::array<char, 64> buffer{};
+  const auto written =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
+  std::string_view text(buffer.data(), static_cast<std::size_t>(written.ptr - buffer.data()));
+  std::string out;
+  if (text.front() == '-') {
+    out += '-';
+    text.remove_prefix(1);
+  }
+  const std::size_t e = text.find('e');
+  std::string digits;
+  for (const char c : text.substr(0, e)) {
+    if (c != '.') {
+      digits += c;
+    }
+  }
+  std::string_view exponent_text = text.substr(e + 1);
+  if (exponent_text.front() == '+') {
+    exponent_text.remove_prefix(1);
+  }
+  int exponent = 0;
+  std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+
+  // The value is 0.<digits> times ten to the power `point`.
+  const int length = static_cast<int>(digits.size());
+  const int point = exponent + 1;
+  if (point >= length && point <= 16) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point - length), '0');
+    out += ".0";
+  } else if (point > 0 && point <= 16) {
+    out += digits.substr(0, static_cast<std::size_t>(point));
+    out += '.';
+    out += digits.substr(static_cast<std::size_t>(point));
+  } else if (point > -5 && point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else {
+    out += digits.front();
+    if (length > 1) {
+      out += '.';
+      out += digits.substr(1);
+    }
+    out += 'e';
+    out += std::to_string(point - 1);
+  }
+  return out;
+}
+
+namespace {
+
+void append_pretty(std::string& out, const json& value, std::size_t depth) {
+  const auto indent = [&](std::size_t level) {
+    out += '\n';
+    out.append(level * 2, ' ');
+  };
+  switch (value.type()) {
+  case json::value_t::object: {
+    if (value.empty()) {
+      out += "{}";
+      return;
+    }
+    out += '{';
+    bool first = true;
+    for (const auto& [key, member] : value.items()) {
+      out += first ? "" : ",";
+      first = false;
+      indent(depth + 1);
+      append_json_string(out, key);
+      out += ": ";
+      append_pretty(out, member, depth + 1);
+    }
+    indent(depth);
+    out += '}';
+    return;
+  }
+  case json::value_t::array: {
+    if (value.empty()) {
+      out += "[]";
+      return;
+    }
+    out += '[';
+    bool first = true;
+    for (const json& element : value) {
+      out += first ? "" : ",";
+      first = false;
+      indent(depth + 1);
+      append_pretty(out, element, depth + 1);
+    }
+    indent(depth);
+    out += ']';
+    return;
+  }
+  case json::value_t::string:
+    append_json_string(out, value.get_ref<const std::string&>());
+    return;
+  case json::value_t::number_float:
+    out += float_text(value.get<double>());
+    return;
+  default:
+    out += value.dump();
+    return;
+  }
+}
+
+} // namespace
+
+std::string pretty_json(const json& document) {
+  std::string out;
+  append_pretty(out, document, 0);
+  return out;
 }
 
 std::optional<std::string> json_string(std::string_view text) {

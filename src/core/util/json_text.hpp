@@ -22,6 +22,14 @@ std::optional<nlohmann::json> parse_json_without_repeated_keys(std::string_view 
 // control characters escaped, everything else written as it is.
 void append_json_string(std::string& out, std::string_view text);
 
+// The document written with two-space indentation, each member and element on
+// its own line, keys in the object's own (sorted) order. Floats take their
+// shortest form: 1e-7, 1e16, 0.5, 100.0. No newline at the end.
+std::string pretty_json(const nlohmann::json& document);
+
+// The shortest text that reads back as `value`, in the layout above.
+std::string float_text(double value);
+
 // The quoted, escaped form of `text`; nothing when it is not valid UTF-8.
 std::optional<std::string> json_string(std::string_view text);
 
