@@ -43,51 +43,6 @@ std::string render(const Problem& problem) {
   return text + problem.message + yaml::position_suffix(problem.mark);
 }
 
-std::string unicode_escape(unsigned code_point) {
-  std::array<char, 8> digits{};
-  auto written = std::to_chars(digits.data(), digits.data() + digits.size(), code_point, 16);
-  return "\\u{" + std::string(digits.data(), written.ptr) + "}";
-}
-
-// A string in double quotes with quotes, backslashes and control characters escaped.
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0U;
-    switch (byte) {
-    case '"':
-      out += "\\\"";
-      break;
-    case '\\':
-      out += "\\\\";
-      break;
-    case '\n':
-      out += "\\n";
-      break;
-    case '\r':
-      out += "\\r";
-      break;
-    case '\t':
-      out += "\\t";
-      break;
-    case '\0':
-      out += "\\0";
-      break;
-    default:
-      if (byte < 0x20U || byte == 0x7FU) {
-        out += unicode_escape(byte);
-      } else if (byte == 0xC2U && next >= 0x80U && next <= 0x9FU) { // C1 control characters
-        out += unicode_escape(next);
-        ++i;
-      } else {
-        out += text[i];
-      }
-    }
-  }
-  return out + "\"";
-}
-
 // A core-schema integer as diagnostics show it; `magnitude` is absent beyond 64 bits.
 struct Integer {
   bool negative = false;
@@ -188,7 +143,7 @@ std::string found(const yaml::Node& node) {
   case yaml::ScalarType::floating:
     return "floating point `" + float_text(float_of(node.value)) + "`";
   default:
-    return "string " + quoted(node.value);
+    return "string " + yaml::quoted_text(node.value);
   }
 }
 

@@ -121,26 +121,10 @@ std::string describe_key(const yaml::Node& key) {
   case yaml::ScalarType::null:
     return "with null key";
   case yaml::ScalarType::string:
-    break;
+    return "with key " + yaml::quoted_text(key.value);
   default:
     return "with key " + key.value;
   }
-  std::string quoted = "with key \"";
-  for (const char c : key.value) {
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (c == '\n') {
-      quoted += "\\n";
-    } else if (c == '\t') {
-      quoted += "\\t";
-    } else if (c == '\r') {
-      quoted += "\\r";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "\"";
 }
 
 // What a scalar key stands for, so that "true" and "True" count as one key.

@@ -12,6 +12,8 @@
 // fails quickly instead of exhausting memory.
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <initializer_list>
 #include <string>
 #include <unordered_map>
@@ -499,6 +501,54 @@ std::string position_suffix(const Mark& mark) {
     return "";
   }
   return " at line " + std::to_string(mark.line) + " column " + std::to_string(mark.column);
+}
+
+namespace {
+
+std::string unicode_escape(unsigned code_point) {
+  std::array<char, 8> digits{};
+  auto written = std::to_chars(digits.data(), digits.data() + digits.size(), code_point, 16);
+  return "\\u{" + std::string(digits.data(), written.ptr) + "}";
+}
+
+} // namespace
+
+std::string quoted_text(std::string_view text) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0U;
+    switch (byte) {
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '\0':
+      out += "\\0";
+      break;
+    default:
+      if (byte < 0x20U || byte == 0x7FU) {
+        out += unicode_escape(byte);
+      } else if (byte == 0xC2U && next >= 0x80U && next <= 0x9FU) { // C1 control characters
+        out += unicode_escape(next);
+        ++i;
+      } else {
+        out += text[i];
+      }
+    }
+  }
+  return out + "\"";
 }
 
 std::string SyntaxError::display() const {

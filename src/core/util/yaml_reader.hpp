@@ -61,6 +61,10 @@ struct SyntaxError {
 // " at line L column C", or nothing at the very start of the text.
 std::string position_suffix(const Mark& mark);
 
+// A string as diagnostics show it: in double quotes, with quotes, backslashes
+// and control characters escaped.
+std::string quoted_text(std::string_view text);
+
 // Reads every document of the stream (or only the first, stopping there). An empty
 // stream gives no documents; an empty document is an empty plain scalar. Fails on
 // malformed YAML, invalid UTF-8, an unknown anchor, nesting beyond the limit and
