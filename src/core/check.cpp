@@ -1,14 +1,34 @@
 #include "check.hpp"
 
 #include "suite.hpp"
+#include "util/contained_path.hpp"
 #include "util/file_io.hpp"
 #include "util/glob_walk.hpp"
+
+#include <sys/stat.h>
 
 namespace quillstead {
 namespace {
 
 CheckError invalid_configuration(const ConfigError& error) {
-  return CheckError{"invalid quillstead configuration: " + error.message};
+  return CheckError{invalid_configuration_message(error)};
+}
+
+// A cloned repository may hold quillstead.yaml as a link to a secret elsewhere
+// (a key, a credentials file); its text must not reach a CI log through an
+// error message, so the file is not read at all.
+Result<void, CheckError> ensure_config_inside(const std::filesystem::path& root) {
+  const std::filesystem::path path = root / k_config_file_name;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    return {};
+  }
+  auto target = file_io::resolve_contained(root, k_config_file_name);
+  if (!target && target.error().reason == file_io::ContainedPathError::Reason::leads_outside) {
+    return fail(CheckError{"`" + std::string(k_config_file_name) +
+                           "` is a symbolic link that leads outside the repository; it is not read"});
+  }
+  return {};
 }
 
 Result<void, CheckError> append_suite_standards(const Config& config,
@@ -56,10 +76,17 @@ Result<void, CheckError> append_pattern_standards(const std::filesystem::path& r
 
 } // namespace
 
+std::string invalid_configuration_message(const ConfigError& error) {
+  return "invalid quillstead configuration: " + error.message;
+}
+
 Result<Config, CheckError> load_config(const std::filesystem::path& root) {
   const std::filesystem::path path = root / k_config_file_name;
   if (!file_io::exists(path)) {
     return Config::default_config();
+  }
+  if (auto inside = ensure_config_inside(root); !inside) {
+    return fail(std::move(inside.error()));
   }
   auto text = file_io::read_text_file(path);
   if (!text) {
@@ -125,6 +152,15 @@ std::vector<Skill> load_suite_skills(const Config& config) {
     }
   }
   return skills;
+}
+
+Result<void, CheckError> check_suite_pins(const Config& config) {
+  for (const std::string& pin : config.suites) {
+    if (pin != k_recommended_suite) {
+      return fail(CheckError{"unknown suite: " + pin});
+    }
+  }
+  return {};
 }
 
 } // namespace quillstead

@@ -20,7 +20,14 @@ struct CheckError {
 };
 
 // The configuration at the root, or the default one when the file is absent.
+// A quillstead.yaml that is a link leading outside the root is refused unread.
 Result<Config, CheckError> load_config(const std::filesystem::path& root);
+
+// "invalid quillstead configuration: " and the reader's diagnostic.
+std::string invalid_configuration_message(const ConfigError& error);
+
+// Fails with "unknown suite: {}" for the first pin that names no built-in suite.
+Result<void, CheckError> check_suite_pins(const Config& config);
 
 // Names of the adapters set to true, in ascending byte order.
 std::vector<std::string> enabled_adapter_names(const Config& config);

@@ -1,7 +1,7 @@
 #include "init.hpp"
 
 #include "config.hpp"
-#include "util/file_io.hpp"
+#include "write_plan.hpp"
 
 namespace quillstead {
 namespace {
@@ -9,41 +9,39 @@ namespace {
 constexpr std::string_view k_standards_directory = "docs/quillstead";
 constexpr std::string_view k_example_file_name = "example.md";
 
-// Writes the text only when nothing at all exists at the path, so a user's
+// Plans the text only when nothing at all exists at the path, so a user's
 // file, or even a directory of that name, is never touched.
-Result<bool, InitError> create_if_missing(const std::filesystem::path& path,
-                                          std::string_view text) {
-  if (file_io::exists(path)) {
+bool create_if_missing(WritePlan& plan, const std::filesystem::path& relative,
+                       std::string_view text) {
+  if (plan.exists(relative)) {
     return false;
   }
-  auto written = file_io::write_file_atomically(path, text);
-  if (!written) {
-    return fail(InitError{written.error().message});
-  }
+  plan.write(relative, std::string(text));
   return true;
 }
 
 } // namespace
 
-Result<InitReport, InitError> run_init(const std::filesystem::path& root) {
+InitReport plan_init(WritePlan& plan) {
   InitReport report;
-  auto config = create_if_missing(root / k_config_file_name, k_default_config_text);
-  if (!config) {
-    return fail(std::move(config).error());
-  }
-  report.config_created = *config;
+  report.config_created = create_if_missing(plan, k_config_file_name, k_default_config_text);
+  const std::filesystem::path directory(k_standards_directory);
+  plan.create_directories(directory);
+  report.example_created =
+      create_if_missing(plan, directory / k_example_file_name, k_example_standard_text);
+  return report;
+}
 
-  const std::filesystem::path directory = root / k_standards_directory;
-  auto created = file_io::create_directories(directory);
-  if (!created) {
-    return fail(InitError{created.error().message});
+Result<InitReport, InitError> run_init(const std::filesystem::path& root) {
+  auto lock = lock_repository(root);
+  if (!lock) {
+    return fail(InitError{lock.error().message});
   }
-
-  auto example = create_if_missing(directory / k_example_file_name, k_example_standard_text);
-  if (!example) {
-    return fail(std::move(example).error());
+  WritePlan plan(root);
+  const InitReport report = plan_init(plan);
+  if (auto written = plan.commit(); !written) {
+    return fail(InitError{written.error().message});
   }
-  report.example_created = *example;
   return report;
 }
 

@@ -49,8 +49,14 @@ struct InitError {
   std::string message;
 };
 
-// Creates quillstead.yaml, docs/quillstead and docs/quillstead/example.md, writing
-// each file only when nothing exists at its path (links followed).
+class WritePlan;
+
+// Adds the scaffold to the plan: quillstead.yaml and docs/quillstead/example.md
+// each only when nothing exists at its path (links followed), and the folder.
+InitReport plan_init(WritePlan& plan);
+
+// Creates the scaffold under the repository lock. A link on the way that leads
+// outside the root, or dangles, is refused before anything is written.
 Result<InitReport, InitError> run_init(const std::filesystem::path& root);
 
 } // namespace quillstead

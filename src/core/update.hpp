@@ -22,13 +22,15 @@ struct UpdateError {
   std::string message;
 };
 
-// For each pin that names a built-in suite at another version, that suite's
+// For each pin that names a built-in suite at a lower version, that suite's
 // current pin, in the order of `pins`.
 std::vector<std::string> updated_suites(const std::vector<std::string>& pins);
 
 // Without quillstead.yaml, an empty report and nothing touched. Otherwise replaces
 // outdated pins in quillstead.yaml (dropping those that would repeat the current
-// pin), then runs the adapter installation for every enabled adapter.
+// pin) and plans the adapter installation for every enabled adapter, then writes
+// it all once every check has passed, under the repository lock. Any pin that is
+// then not a built-in suite fails as `check` fails.
 Result<UpdateReport, UpdateError> update_repository(const std::filesystem::path& root);
 
 } // namespace quillstead

@@ -198,16 +198,17 @@ TEST_P(AdaptersEnableBadSettings, fails_without_touching_the_file) {
       run_quillstead({"adapters", "enable", "claude-code"}, RunOptions{repo.path(), "", {}});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
+  const std::string start = "quillstead adapters enable: `.claude/settings.json`: ";
   if (GetParam().message.empty()) {
-    EXPECT_EQ(result.err.rfind("quillstead adapters enable: ", 0), 0U) << result.err;
+    EXPECT_EQ(result.err.rfind(start, 0), 0U) << result.err;
     EXPECT_NE(result.err.find(" at line 1 column "), std::string::npos) << result.err;
   } else {
-    EXPECT_EQ(result.err, "quillstead adapters enable: " + GetParam().message + "\n");
+    EXPECT_EQ(result.err, start + GetParam().message + "\n");
   }
   EXPECT_EQ(repo.read(".claude/settings.json"), GetParam().text);
-  // Scaffolding and the adapter record come first and stay.
-  EXPECT_EQ(repo.read("quillstead.yaml"),
-            "version: 1\nsuites:\n- recommended@1\nadapters:\n  claude-code: true\n");
+  // Every check comes before the first write.
+  EXPECT_FALSE(fs::exists(repo / "quillstead.yaml"));
+  EXPECT_FALSE(fs::exists(repo / "docs"));
   EXPECT_FALSE(fs::exists(repo / ".claude/skills"));
 }
 
@@ -270,12 +271,37 @@ TEST_F(AdaptersEnable, repeated_key_in_the_configuration_stops_before_any_write)
   }
 }
 
-TEST_F(AdaptersEnable, configuration_rejected_on_loading_stops_before_the_skills) {
+TEST_F(AdaptersEnable, configuration_rejected_on_loading_stops_before_any_write) {
   m_repo.write("quillstead.yaml", "adapters: {}\n");
   expect_failure(enable("codex"), "invalid quillstead configuration: missing field `version`");
-  EXPECT_EQ(m_repo.read("quillstead.yaml"), "adapters:\n  codex: true\n");
-  EXPECT_EQ(m_repo.read(".codex/hooks.json"), hook_file("codex"));
-  EXPECT_FALSE(fs::exists(m_repo / ".agents"));
+  EXPECT_EQ(m_repo.read("quillstead.yaml"), "adapters: {}\n");
+  EXPECT_FALSE(fs::exists(m_repo / ".codex"));
+  EXPECT_FALSE(fs::exists(m_repo / "docs"));
+}
+
+// A misspelt pin gives no skills and a hook that never answers: it must fail
+// as `check` fails, not report success.
+TEST_F(AdaptersEnable, unknown_suite_pin_fails_before_any_write) {
+  m_repo.write("quillstead.yaml", "version: 1\nsuites: [recomended@1]\n");
+  expect_failure(enable("claude-code"), "unknown suite: recomended@1");
+  EXPECT_EQ(m_repo.read("quillstead.yaml"), "version: 1\nsuites: [recomended@1]\n");
+  EXPECT_FALSE(fs::exists(m_repo / ".claude"));
+  EXPECT_FALSE(fs::exists(m_repo / "docs"));
+}
+
+TEST_F(AdaptersEnable, configuration_with_aliases_is_not_expanded) {
+  const std::string config = "version: 1\nsuites: &s [recommended@1]\nother: *s\n";
+  m_repo.write("quillstead.yaml", config);
+  expect_failure(enable("codex"),
+                 "quillstead.yaml uses YAML aliases, which a rewrite would expand into copies; "
+                 "replace each alias with its value, then run the command again");
+  EXPECT_EQ(m_repo.read("quillstead.yaml"), config);
+  EXPECT_FALSE(fs::exists(m_repo / ".codex"));
+
+  // Nothing to rewrite: the file is only read.
+  m_repo.write("quillstead.yaml", config + "adapters: {codex: true}\n");
+  EXPECT_EQ(enable("codex").status, 0);
+  EXPECT_EQ(m_repo.read("quillstead.yaml"), config + "adapters: {codex: true}\n");
 }
 
 TEST_F(AdaptersEnable, configuration_directory_cannot_be_read) {
@@ -288,7 +314,7 @@ TEST_F(AdaptersEnable, configuration_directory_cannot_be_read) {
 TEST_F(AdaptersEnable, scaffolding_failure_is_reported_as_is) {
   m_repo.write("docs", "");
   expect_failure(enable("codex"), "Not a directory (os error 20)");
-  EXPECT_EQ(m_repo.read("quillstead.yaml"), "version: 1\nsuites: [recommended@1]\n");
+  EXPECT_FALSE(fs::exists(m_repo / "quillstead.yaml"));
   EXPECT_FALSE(fs::exists(m_repo / ".codex"));
 }
 

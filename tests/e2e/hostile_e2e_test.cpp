@@ -319,11 +319,11 @@ TEST_F(Hostile, read_only_repository_refuses_every_write_and_changes_nothing) {
 
 // ---- the wrong kind of thing at a path -----------------------------------------
 
-TEST_F(Hostile, file_named_docs_stops_init_after_the_configuration) {
+TEST_F(Hostile, file_named_docs_stops_init_before_any_write) {
   write("docs", "my notes\n");
 
   expect_failure(run({"init"}), "init", "Not a directory (os error 20)");
-  EXPECT_EQ(read_regular_file(repo() / "quillstead.yaml"), "version: 1\nsuites: [recommended@1]\n");
+  EXPECT_FALSE(fs::exists(repo() / "quillstead.yaml"));
   EXPECT_EQ(read_regular_file(repo() / "docs"), "my notes\n");
 }
 
@@ -339,7 +339,7 @@ TEST_F(Hostile, folder_where_a_file_is_expected_is_reported_and_left_alone) {
   fs::create_directories(repo() / ".claude/settings.json");
   const auto before_settings = snapshot().first;
   expect_failure(run({"adapters", "enable", "claude-code"}), "adapters enable",
-                 "Is a directory (os error 21)");
+                 "`.claude/settings.json`: Is a directory (os error 21)");
   const auto after_settings = snapshot().first;
   EXPECT_EQ(after_settings.at(".claude/settings.json"),
             before_settings.at(".claude/settings.json"));
@@ -421,9 +421,9 @@ TEST_F(Hostile, links_at_the_state_places_are_never_followed) {
 }
 
 TEST_F(Hostile, links_in_the_repository_are_followed_to_the_files_they_name) {
-  // A shared folder outside the repository holds the configuration and the
-  // tool's folder; the repository links to both.
-  const fs::path shared = m_tmp / "shared";
+  // A shared folder inside the repository holds the configuration and the
+  // tool's folder; the repository's top links to both.
+  const fs::path shared = repo() / "shared";
   write_file(shared / "quillstead.yaml", "version: 1\nsuites: [recommended@1]\n");
   fs::create_directories(shared / "claude");
   fs::create_symlink(shared / "quillstead.yaml", repo() / "quillstead.yaml");
@@ -441,7 +441,7 @@ TEST_F(Hostile, links_in_the_repository_are_followed_to_the_files_they_name) {
 
 TEST_F(Hostile, links_to_devices_and_pipes_are_neither_read_nor_replaced) {
   flaky_repository();
-  ASSERT_EQ(::mkfifo((m_tmp / "pipe").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((repo() / "pipe").c_str(), 0644), 0);
   fs::create_symlink("/dev/zero", repo() / "docs/quillstead/zero.md");
   const auto before = snapshot();
   expect_failure(run({"check"}), "check", "Invalid argument (os error 22)");
@@ -449,22 +449,22 @@ TEST_F(Hostile, links_to_devices_and_pipes_are_neither_read_nor_replaced) {
   EXPECT_EQ(snapshot(), before);
 
   fs::remove(repo() / "docs/quillstead/zero.md");
-  fs::create_symlink(m_tmp / "pipe", repo() / "docs/quillstead/pipe.md");
+  fs::create_symlink(repo() / "pipe", repo() / "docs/quillstead/pipe.md");
   expect_failure(run({"check"}), "check", "Invalid argument (os error 22)");
   fs::remove(repo() / "docs/quillstead/pipe.md");
 
   fs::remove(repo() / "quillstead.yaml");
-  fs::create_symlink(m_tmp / "pipe", repo() / "quillstead.yaml");
+  fs::create_symlink(repo() / "pipe", repo() / "quillstead.yaml");
   expect_failure(run({"check"}), "check", "Invalid argument (os error 22)");
   expect_silence(hook(k_flaky_input));
   fs::remove(repo() / "quillstead.yaml");
 
   write("quillstead.yaml", "version: 1\nsuites: [recommended@1]\n");
   fs::create_directories(repo() / ".claude/skills/simplify");
-  fs::create_symlink(m_tmp / "pipe", repo() / ".claude/skills/simplify/SKILL.md");
+  fs::create_symlink(repo() / "pipe", repo() / ".claude/skills/simplify/SKILL.md");
   expect_failure_starting(run({"adapters", "enable", "claude-code"}), "adapters enable",
                           "Invalid argument (os error 22)");
-  EXPECT_TRUE(fs::is_fifo(m_tmp / "pipe"));
+  EXPECT_TRUE(fs::is_fifo(repo() / "pipe"));
   EXPECT_TRUE(fs::is_symlink(repo() / ".claude/skills/simplify/SKILL.md"));
 }
 
@@ -602,7 +602,7 @@ TEST_F(Hostile, documents_that_are_not_utf8_are_reported) {
   write(".claude/settings.json", "{\"a\": \"\xC0\xAF\"}\n");
   const auto before = snapshot().first;
   expect_failure(run({"adapters", "enable", "claude-code"}), "adapters enable",
-                 "stream did not contain valid UTF-8");
+                 "`.claude/settings.json`: stream did not contain valid UTF-8");
   EXPECT_EQ(snapshot().first.at(".claude/settings.json"), before.at(".claude/settings.json"));
 }
 

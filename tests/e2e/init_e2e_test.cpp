@@ -97,14 +97,14 @@ TEST(Init, directories_in_place_of_the_files_count_as_existing) {
   EXPECT_TRUE(fs::is_empty(dir / k_example_path));
 }
 
-TEST(Init, file_named_docs_fails_after_the_configuration_is_written) {
+TEST(Init, file_named_docs_fails_before_anything_is_written) {
   TempDir dir;
   dir.write("docs", "a file");
   const RunResult result = run_in(dir, {"init"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "quillstead init: Not a directory (os error 20)\n");
-  EXPECT_EQ(dir.read("quillstead.yaml"), k_config_text);
+  EXPECT_FALSE(fs::exists(dir / "quillstead.yaml"));
   EXPECT_EQ(dir.read("docs"), "a file");
 }
 

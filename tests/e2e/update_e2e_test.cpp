@@ -57,6 +57,7 @@ struct PinCase {
   std::string suites; // the flow list written after "suites: "
   int updated;
   std::string rewritten; // the whole file afterwards; empty when it must keep its bytes
+  std::string failure = {}; // the message when a pin stays unknown, as `check` gives it
 };
 
 // Keeps test names readable in CTest's listing.
@@ -69,6 +70,11 @@ TEST_P(UpdatePins, counts_outdated_pins_and_rewrites_only_those) {
   const std::string original = "version: 1 # mine\nsuites: " + GetParam().suites + "\n";
   dir.write("quillstead.yaml", original);
   const auto before = snapshot_tree(dir.path());
+  if (!GetParam().failure.empty()) {
+    expect_update_failure(dir, GetParam().failure);
+    EXPECT_EQ(snapshot_tree(dir.path()), before);
+    return;
+  }
   expect_update(dir, GetParam().updated, 0);
   if (GetParam().rewritten.empty()) {
     EXPECT_EQ(snapshot_tree(dir.path()), before);
@@ -85,17 +91,18 @@ INSTANTIATE_TEST_SUITE_P(
     Pins, UpdatePins,
     ::testing::Values(
         PinCase{"current_pin", "[recommended@1]", 0, ""},
-        PinCase{"pin_without_version", "[recommended]", 0, ""},
-        PinCase{"other_suite", "[other@2]", 0, ""},
         PinCase{"current_pin_twice_is_not_outdated", "[recommended@1, recommended@1]", 0, ""},
         PinCase{"lower_version", "[recommended@0]", 1, "version: 1\nsuites:\n- recommended@1\n"},
-        PinCase{"higher_version", "[recommended@2]", 1, "version: 1\nsuites:\n- recommended@1\n"},
-        PinCase{"empty_version", "['recommended@']", 1, "version: 1\nsuites:\n- recommended@1\n"},
         PinCase{"outdated_pin_twice", "[recommended@0, recommended@0]", 2,
                 "version: 1\nsuites:\n- recommended@1\n"},
         PinCase{"order_kept_and_repeats_dropped",
-                "[other@2, recommended@0, recommended, recommended@1, recommended@3]", 2,
-                "version: 1\nsuites:\n- other@2\n- recommended@1\n- recommended\n"}),
+                "[recommended@0, recommended@1, recommended@00]", 2,
+                "version: 1\nsuites:\n- recommended@1\n"},
+        // A newer pin is not moved down; like any unknown pin it fails as in `check`.
+        PinCase{"higher_version", "[recommended@2]", 0, "", "unknown suite: recommended@2"},
+        PinCase{"empty_version", "['recommended@']", 0, "", "unknown suite: recommended@"},
+        PinCase{"pin_without_version", "[recommended]", 0, "", "unknown suite: recommended"},
+        PinCase{"other_suite", "[recommended@0, other@2]", 0, "", "unknown suite: other@2"}),
     [](const ::testing::TestParamInfo<PinCase>& param_info) {
       return std::string(param_info.param.name);
     });
@@ -130,17 +137,17 @@ TEST(Update, resyncs_every_enabled_adapter_and_then_has_nothing_to_do) {
   EXPECT_EQ(snapshot_tree(dir.path()), before);
 }
 
-TEST(Update, claude_code_is_installed_before_codex) {
+TEST(Update, a_broken_hook_file_of_any_adapter_stops_every_write) {
   TempDir dir;
   dir.write("quillstead.yaml", "version: 1\nadapters: {codex: true, claude-code: true}\n");
   dir.write(".codex/hooks.json", "[]");
-  expect_update_failure(dir, "hook config must be a JSON object");
-  EXPECT_TRUE(fs::exists(dir / ".claude/settings.json"));
+  expect_update_failure(dir, "`.codex/hooks.json`: hook config must be a JSON object");
+  EXPECT_FALSE(fs::exists(dir / ".claude"));
 
   TempDir other;
   other.write("quillstead.yaml", "version: 1\nadapters: {codex: true, claude-code: true}\n");
   other.write(".claude/settings.json", "[]");
-  expect_update_failure(other, "hook config must be a JSON object");
+  expect_update_failure(other, "`.claude/settings.json`: hook config must be a JSON object");
   EXPECT_FALSE(fs::exists(other / ".codex"));
 }
 
@@ -152,11 +159,11 @@ TEST(Update, disabled_adapter_is_left_alone) {
   EXPECT_FALSE(fs::exists(dir / ".claude"));
 }
 
-TEST(Update, unknown_adapter_fails_after_the_ones_sorted_before_it) {
+TEST(Update, unknown_adapter_fails_before_any_write) {
   TempDir dir;
   dir.write("quillstead.yaml", "version: 1\nadapters: {foo: true, claude-code: true}\n");
   expect_update_failure(dir, "unknown adapter tool: foo");
-  EXPECT_TRUE(fs::exists(dir / ".claude/settings.json"));
+  EXPECT_FALSE(fs::exists(dir / ".claude"));
 }
 
 TEST(Update, hand_edited_skill_is_restored) {

@@ -94,26 +94,59 @@ TEST(RunInit, directories_at_the_file_paths_count_as_existing) {
   EXPECT_TRUE(fs::is_directory(repo / "quillstead.yaml"));
 }
 
-TEST(RunInit, dangling_link_is_followed_when_writing) {
+TEST(RunInit, link_inside_the_root_is_followed_when_writing) {
   TempRepo repo;
-  fs::create_directory(repo / "shared");
+  fs::create_directories(repo / "shared/quillstead");
+  fs::create_symlink("shared/quillstead", repo / "docs");
   fs::create_symlink("shared/quillstead.yaml", repo / "quillstead.yaml");
+  repo.write("shared/quillstead.yaml", "version: 1\n");
 
   auto report = run_init(repo.root());
   ASSERT_TRUE(report);
-  EXPECT_TRUE(report->config_created);
-  EXPECT_TRUE(fs::is_symlink(repo / "quillstead.yaml"));
-  EXPECT_EQ(repo.read("shared/quillstead.yaml"), k_expected_config);
+  EXPECT_FALSE(report->config_created);
+  EXPECT_TRUE(report->example_created);
+  EXPECT_TRUE(fs::is_symlink(repo / "docs"));
+  EXPECT_EQ(repo.read("shared/quillstead/quillstead/example.md"), k_example_standard_text);
 }
 
-TEST(RunInit, file_named_docs_fails_after_the_config_is_written) {
+TEST(RunInit, links_that_leave_the_root_or_dangle_are_refused_before_any_write) {
+  TempRepo outside;
+  struct Case {
+    const char* name;
+    const char* link;
+    std::string target;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"dangling config", "quillstead.yaml", "shared/quillstead.yaml",
+       "`quillstead.yaml` is a symbolic link to `shared/quillstead.yaml`, which does not exist; "
+       "nothing was written"},
+      {"config outside", "quillstead.yaml", (outside / "new.yaml").string(),
+       "`quillstead.yaml` is a symbolic link to `" + (outside / "new.yaml").string() +
+           "`, which does not exist; nothing was written"},
+      {"folder outside", "docs", outside.root().string(),
+       "`docs` leads outside the repository, to `" + fs::canonical(outside.root()).string() +
+           "`; nothing was written"},
+  };
+  for (const Case& c : cases) {
+    TempRepo repo;
+    fs::create_symlink(c.target, repo / c.link);
+    auto report = run_init(repo.root());
+    ASSERT_FALSE(report) << c.name;
+    EXPECT_EQ(report.error().message, c.message) << c.name;
+    EXPECT_EQ(repo.list(), std::vector<std::string>{c.link}) << c.name;
+    EXPECT_EQ(outside.list(), std::vector<std::string>{}) << c.name;
+  }
+}
+
+TEST(RunInit, file_named_docs_fails_before_anything_is_written) {
   TempRepo repo;
   repo.write("docs", "a file");
 
   auto report = run_init(repo.root());
   ASSERT_FALSE(report);
   EXPECT_EQ(report.error().message, "Not a directory (os error 20)");
-  EXPECT_EQ(repo.read("quillstead.yaml"), k_expected_config);
+  EXPECT_EQ(repo.read("quillstead.yaml"), "<missing>");
 }
 
 TEST(RunInit, missing_root_fails_with_the_os_text) {

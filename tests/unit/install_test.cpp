@@ -165,7 +165,8 @@ TEST(EnableAdapter, hook_file_nested_too_deeply_is_refused) {
   TempRepo repo;
   const std::string deep = "{\"a\": " + std::string(200, '[') + std::string(200, ']') + "}";
   repo.write(".claude/settings.json", deep);
-  EXPECT_EQ(enable_error(repo, "claude-code"), "recursion limit exceeded at line 1 column 134");
+  EXPECT_EQ(enable_error(repo, "claude-code"),
+            "`.claude/settings.json`: recursion limit exceeded at line 1 column 134");
   EXPECT_EQ(repo.read(".claude/settings.json"), deep);
 }
 
@@ -179,8 +180,9 @@ TEST(EnableAdapter, hook_file_of_the_wrong_shape_is_not_rewritten) {
   for (const auto& [content, message] : cases) {
     TempRepo repo;
     repo.write(".claude/settings.json", content);
-    EXPECT_EQ(enable_error(repo, "claude-code"), message);
+    EXPECT_EQ(enable_error(repo, "claude-code"), "`.claude/settings.json`: " + message);
     EXPECT_EQ(repo.read(".claude/settings.json"), content);
+    EXPECT_FALSE(repo.has("quillstead.yaml"));
   }
 }
 
@@ -227,8 +229,8 @@ TEST(EnableAdapter, passes_reader_loader_and_init_errors_through) {
   TempRepo bad_config;
   bad_config.write("quillstead.yaml", "version: one\n");
   EXPECT_EQ(enable_error(bad_config, "codex").rfind("invalid quillstead configuration: ", 0), 0U);
-  EXPECT_TRUE(bad_config.has(".codex/hooks.json"));
-  EXPECT_FALSE(bad_config.has(".agents"));
+  EXPECT_FALSE(bad_config.has(".codex"));
+  EXPECT_FALSE(bad_config.has("docs"));
 
   TempRepo docs_file;
   docs_file.write("docs", "");
@@ -236,7 +238,7 @@ TEST(EnableAdapter, passes_reader_loader_and_init_errors_through) {
 
   TempRepo hooks_folder;
   fs::create_directories(hooks_folder / ".codex/hooks.json");
-  EXPECT_EQ(enable_error(hooks_folder, "codex"), "Is a directory (os error 21)");
+  EXPECT_EQ(enable_error(hooks_folder, "codex"), "`.codex/hooks.json`: Is a directory (os error 21)");
 }
 
 TEST(EnableAdapter, edited_skill_is_restored_and_counted) {

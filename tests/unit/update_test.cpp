@@ -21,11 +21,13 @@ using Names = std::vector<std::string>;
 
 } // namespace
 
-TEST(UpdatedSuites, gives_the_current_pin_for_each_other_version_of_the_suite) {
+TEST(UpdatedSuites, gives_the_current_pin_for_each_lower_version_of_the_suite) {
   const std::pair<Names, Names> cases[] = {
       {{"recommended@1", "recommended", "other@2", "recommended1"}, {}},
       {{"recommended@0"}, {"recommended@1"}},
-      {{"recommended@2", "recommended@"}, {"recommended@1", "recommended@1"}},
+      {{"recommended@00", "recommended@0"}, {"recommended@1", "recommended@1"}},
+      // Newer, empty or unreadable versions are not moved down.
+      {{"recommended@2", "recommended@", "recommended@-1", "recommended@0x", "recommended@ 0"}, {}},
       {{"recommended@0", "recommended@1", "recommended@0"}, {"recommended@1", "recommended@1"}},
       {{"a@b@recommended@1", "recommended@1@2"}, {}},
   };
@@ -54,11 +56,9 @@ TEST(UpdateRepository, init_config_without_adapters_stays_as_it_is) {
 
 TEST(UpdateRepository, outdated_pins_are_written_as_the_current_pin) {
   const std::tuple<std::string, std::size_t, std::string> cases[] = {
-      {"version: 1\nsuites: [recommended@0, other@2]\n", 1,
-       "version: 1\nsuites:\n- recommended@1\n- other@2\n"},
       {"version: 1\nsuites: [recommended@1, recommended@0]\n", 1,
        "version: 1\nsuites:\n- recommended@1\n"},
-      {"suites:\n- recommended@2\n- recommended@0\nversion: 1\n", 2,
+      {"suites:\n- recommended@0\n- recommended@0\nversion: 1\n", 2,
        "suites:\n- recommended@1\nversion: 1\n"},
   };
   for (const auto& [before, count, after] : cases) {
@@ -101,14 +101,34 @@ TEST(UpdateRepository, skips_disabled_adapters_and_restores_edited_skills) {
   EXPECT_FALSE(repo.has(".claude"));
 }
 
-TEST(UpdateRepository, unknown_adapter_fails_after_the_ones_before_it) {
+TEST(UpdateRepository, unknown_adapter_fails_before_anything_is_written) {
   TempRepo repo;
   repo.write("quillstead.yaml",
              "version: 1\nadapters: {foo: true, claude-code: true, zed: true}\n");
   auto report = update_repository(repo.root());
   ASSERT_FALSE(report);
   EXPECT_EQ(report.error().message, "unknown adapter tool: foo");
-  EXPECT_TRUE(repo.has(".claude/settings.json"));
+  EXPECT_EQ(repo.list(), Names{"quillstead.yaml"});
+}
+
+// A pin that is not a built-in suite once the outdated ones are moved fails as
+// `check` fails, and the file keeps every pin, a newer one included.
+TEST(UpdateRepository, pins_it_cannot_move_fail_as_check_does) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"version: 1\nsuites: [recommended@2]\n", "unknown suite: recommended@2"},
+      {"version: 1\nsuites: [recommended@0, other@2]\n", "unknown suite: other@2"},
+      {"version: 1\nsuites: [recomended@1]\nadapters: {codex: true}\n",
+       "unknown suite: recomended@1"},
+  };
+  for (const auto& [before, message] : cases) {
+    TempRepo repo;
+    repo.write("quillstead.yaml", before);
+    auto report = update_repository(repo.root());
+    ASSERT_FALSE(report) << before;
+    EXPECT_EQ(report.error().message, message);
+    EXPECT_EQ(repo.list(), Names{"quillstead.yaml"});
+    EXPECT_EQ(repo.read("quillstead.yaml"), before);
+  }
 }
 
 TEST(UpdateRepository, invalid_config_fails_with_the_loader_message) {

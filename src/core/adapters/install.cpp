@@ -3,17 +3,16 @@
 #include "adapter_kinds.hpp"
 #include "check.hpp"
 #include "config.hpp"
+#include "config_edit.hpp"
 #include "init.hpp"
-#include "util/file_io.hpp"
 #include "util/json_text.hpp"
-#include "util/yaml_reader.hpp"
-#include "util/yaml_writer.hpp"
+#include "util/utf8.hpp"
+#include "write_plan.hpp"
 
 #include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 
 namespace quillstead::adapters {
 namespace {
@@ -50,171 +49,55 @@ std::string hook_command(std::string_view tool_name, AdapterHookEvent event) {
          std::string(event_text(event));
 }
 
-InstallError from_io(const file_io::IoError& error) {
-  return InstallError{error.message};
-}
-
 // ---- quillstead.yaml -------------------------------------------------------
-
-InstallError from_yaml(const yaml::SyntaxError& error) {
-  return InstallError{error.display()};
-}
-
-bool is_text(const yaml::Node& node, std::string_view text) {
-  return node.kind == yaml::NodeKind::scalar && node.value == text &&
-         yaml::scalar_type(node) == yaml::ScalarType::string;
-}
-
-bool is_true(const yaml::Node& node) {
-  return node.kind == yaml::NodeKind::scalar &&
-         yaml::scalar_type(node) == yaml::ScalarType::boolean &&
-         (node.value == "true" || node.value == "True" || node.value == "TRUE");
-}
-
-yaml::Node scalar(std::string_view text) {
-  yaml::Node node;
-  node.value = std::string(text);
-  return node;
-}
-
-// The value of the key's last occurrence, as the configuration reader keeps it.
-yaml::Node* find_value(yaml::Node& mapping, std::string_view key) {
-  for (auto it = mapping.entries.rbegin(); it != mapping.entries.rend(); ++it) {
-    if (is_text(it->first, key)) {
-      return &it->second;
-    }
-  }
-  return nullptr;
-}
 
 // Sets adapters.<tool> to true in the document. False when it already was.
 bool enable_in_document(yaml::Node& document, std::string_view tool_name) {
-  yaml::Node* adapters = find_value(document, "adapters");
+  yaml::Node* adapters = find_config_value(document, "adapters");
   if (adapters != nullptr && adapters->kind == yaml::NodeKind::mapping) {
-    yaml::Node* enabled = find_value(*adapters, tool_name);
+    yaml::Node* enabled = find_config_value(*adapters, tool_name);
     if (enabled == nullptr) {
-      adapters->entries.emplace_back(scalar(tool_name), scalar("true"));
-    } else if (is_true(*enabled)) {
+      adapters->entries.emplace_back(plain_scalar(tool_name), plain_scalar("true"));
+    } else if (is_true_scalar(*enabled)) {
       return false;
     } else {
-      *enabled = scalar("true");
+      *enabled = plain_scalar("true");
     }
     return true;
   }
   yaml::Node fresh;
   fresh.kind = yaml::NodeKind::mapping;
-  fresh.entries.emplace_back(scalar(tool_name), scalar("true"));
+  fresh.entries.emplace_back(plain_scalar(tool_name), plain_scalar("true"));
   if (adapters != nullptr) {
     *adapters = std::move(fresh);
   } else {
-    document.entries.emplace_back(scalar("adapters"), std::move(fresh));
+    document.entries.emplace_back(plain_scalar("adapters"), std::move(fresh));
   }
   return true;
 }
 
-// How a repeated key is named: strings quoted, other scalars as written.
-std::string describe_key(const yaml::Node& key) {
-  if (key.kind != yaml::NodeKind::scalar) {
-    return "in YAML map";
+// Plans the tool's record as enabled; true when the file is to be rewritten.
+Result<bool, InstallError> record_adapter(WritePlan& plan, std::string_view tool_name) {
+  const std::filesystem::path path(k_config_file_name);
+  if (auto inside = plan.check_target(path); !inside) {
+    return fail(InstallError{inside.error().message});
   }
-  switch (yaml::scalar_type(key)) {
-  case yaml::ScalarType::null:
-    return "with null key";
-  case yaml::ScalarType::string:
-    return "with key " + yaml::quoted_text(key.value);
-  default:
-    return "with key " + key.value;
-  }
-}
-
-// What a scalar key stands for, so that "true" and "True" count as one key.
-std::optional<std::string> key_identity(const yaml::Node& key) {
-  if (key.kind != yaml::NodeKind::scalar) {
-    return std::nullopt;
-  }
-  const yaml::ScalarType type = yaml::scalar_type(key);
-  switch (type) {
-  case yaml::ScalarType::null:
-    return "n";
-  case yaml::ScalarType::boolean:
-    return is_true(key) ? "t" : "f";
-  case yaml::ScalarType::string:
-    return "s" + key.value;
-  default:
-    return "v" + key.value;
-  }
-}
-
-// A mapping may not name a key twice anywhere in the document; the file is
-// refused before anything is written, rather than rewritten with both.
-std::optional<InstallError> find_repeated_key(const yaml::Node& node, const std::string& path) {
-  if (node.kind == yaml::NodeKind::sequence) {
-    for (std::size_t i = 0; i < node.items.size(); ++i) {
-      if (auto error = find_repeated_key(node.items[i], path + "[" + std::to_string(i) + "]")) {
-        return error;
-      }
-    }
-  }
-  if (node.kind != yaml::NodeKind::mapping) {
-    return std::nullopt;
-  }
-  std::set<std::string> seen;
-  for (const auto& [key, value] : node.entries) {
-    auto identity = key_identity(key);
-    if (identity && !seen.insert(std::move(*identity)).second) {
-      return InstallError{(path.empty() ? "" : path + ": ") + "duplicate entry " +
-                          describe_key(key) + yaml::position_suffix(node.start)};
-    }
-  }
-  for (const auto& [key, value] : node.entries) {
-    const std::string name = key.kind == yaml::NodeKind::scalar ? key.value : "?";
-    if (auto error = find_repeated_key(value, path.empty() ? name : path + "." + name)) {
-      return error;
-    }
-  }
-  return std::nullopt;
-}
-
-Result<yaml::Node, InstallError> read_config_document(std::string_view text) {
-  auto documents = yaml::read_documents(text, false);
-  if (!documents) {
-    return fail(from_yaml(documents.error()));
-  }
-  if (documents->size() > 1) {
-    return fail(
-        InstallError{"deserializing from YAML containing more than one document is not supported"});
-  }
-  if (documents->empty() || documents->front().kind != yaml::NodeKind::mapping) {
-    return fail(InstallError{std::string(k_config_file_name) + " must be a YAML mapping"});
-  }
-  if (auto repeated = find_repeated_key(documents->front(), "")) {
-    return fail(std::move(*repeated));
-  }
-  return std::move(documents->front());
-}
-
-// Records the tool as enabled; true when the file was rewritten.
-Result<bool, InstallError> record_adapter(const std::filesystem::path& root,
-                                          std::string_view tool_name) {
-  const std::filesystem::path path = root / k_config_file_name;
-  auto text = file_io::read_text_file(path);
+  auto text = plan.read(path);
   if (!text) {
-    return fail(from_io(text.error()));
+    return fail(InstallError{text.error().message});
   }
-  auto document = read_config_document(*text);
-  if (!document) {
-    return fail(std::move(document).error());
+  auto config = read_editable_config(std::move(*text));
+  if (!config) {
+    return fail(InstallError{config.error().message});
   }
-  if (!enable_in_document(*document, tool_name)) {
+  if (!enable_in_document(config->document, tool_name)) {
     return false;
   }
-  auto written = yaml::write_document(*document);
+  auto written = write_editable_config(*config);
   if (!written) {
     return fail(InstallError{written.error().message});
   }
-  if (auto saved = file_io::write_file_atomically(path, *written); !saved) {
-    return fail(from_io(saved.error()));
-  }
+  plan.write(path, std::move(*written));
   return true;
 }
 
@@ -312,15 +195,26 @@ Result<json, InstallError> parse_hook_config(std::string_view text) {
   return fail(InstallError{locator.message() + json_position(text, locator.position())});
 }
 
-Result<json, InstallError> read_hook_config(const std::filesystem::path& path) {
-  if (!file_io::exists(path)) {
+// Errors about a hook file name the file, so that a user with several agent
+// tools knows which one to fix.
+InstallError about_file(const std::filesystem::path& relative, std::string_view message) {
+  return InstallError{"`" + utf8::to_valid(relative.native()) + "`: " + std::string(message)};
+}
+
+Result<json, InstallError> read_hook_config(const WritePlan& plan,
+                                            const std::filesystem::path& relative) {
+  if (!plan.exists(relative)) {
     return json::object();
   }
-  auto text = file_io::read_text_file(path);
+  auto text = plan.read(relative);
   if (!text) {
-    return fail(from_io(text.error()));
+    return fail(about_file(relative, text.error().message));
   }
-  return parse_hook_config(*text);
+  auto document = parse_hook_config(*text);
+  if (!document) {
+    return fail(about_file(relative, document.error().message));
+  }
+  return std::move(*document);
 }
 
 InstallError not_an_object(std::string_view what) {
@@ -361,10 +255,13 @@ json hook_group(std::string_view command) {
   return group;
 }
 
-// Adds both entries; true when the file was written.
-Result<bool, InstallError> wire_hooks(const std::filesystem::path& path,
+// Plans both entries; true when the file is to be written.
+Result<bool, InstallError> wire_hooks(WritePlan& plan, const std::filesystem::path& relative,
                                       std::string_view tool_name) {
-  auto document = read_hook_config(path);
+  if (auto inside = plan.check_target(relative); !inside) {
+    return fail(InstallError{inside.error().message});
+  }
+  auto document = read_hook_config(plan, relative);
   if (!document) {
     return fail(std::move(document).error());
   }
@@ -372,21 +269,15 @@ Result<bool, InstallError> wire_hooks(const std::filesystem::path& path,
   for (AdapterHookEvent event : k_events) {
     auto result = add_hook_entry(*document, event_hook_key(event), hook_command(tool_name, event));
     if (!result) {
-      return fail(std::move(result).error());
+      return fail(about_file(relative, result.error().message));
     }
     added = *result || added;
   }
   if (!added) {
     return false;
   }
-  if (auto created = file_io::create_directories(path.parent_path()); !created) {
-    return fail(from_io(created.error()));
-  }
   // Objects keep their keys sorted, so every level comes out in byte order.
-  const std::string text = json_text::pretty_json(*document) + "\n";
-  if (auto saved = file_io::write_file_atomically(path, text); !saved) {
-    return fail(from_io(saved.error()));
-  }
+  plan.write(relative, json_text::pretty_json(*document) + "\n");
   return true;
 }
 
@@ -397,27 +288,39 @@ std::string skill_file_text(const Skill& skill) {
          skill.body + "\n";
 }
 
-// Writes every skill whose file is missing or differs; returns their names.
-Result<std::vector<std::string>, InstallError> install_skills(const std::filesystem::path& root,
-                                                              std::string_view skills_directory) {
-  auto config = load_config(root);
+// The configuration as the plan leaves it, with every suite pin known.
+Result<Config, InstallError> planned_config(const WritePlan& plan) {
+  auto text = plan.read(k_config_file_name);
+  if (!text) {
+    return fail(InstallError{text.error().message});
+  }
+  auto config = parse_config(*text);
   if (!config) {
-    return fail(InstallError{config.error().message});
+    return fail(InstallError{invalid_configuration_message(config.error())});
+  }
+  if (auto pins = check_suite_pins(*config); !pins) {
+    return fail(InstallError{pins.error().message});
+  }
+  return std::move(*config);
+}
+
+// Plans every skill whose file is missing or differs; returns their names.
+Result<std::vector<std::string>, InstallError>
+plan_skills(WritePlan& plan, std::string_view skills_directory) {
+  auto config = planned_config(plan);
+  if (!config) {
+    return fail(std::move(config).error());
   }
   std::vector<std::string> installed;
   for (const Skill& skill : load_suite_skills(*config)) {
-    const std::filesystem::path path = root / skills_directory / skill.id / "SKILL.md";
-    const std::string content = skill_file_text(skill);
-    auto existing = file_io::read_text_file(path);
+    const std::filesystem::path path =
+        std::filesystem::path(skills_directory) / skill.id / "SKILL.md";
+    std::string content = skill_file_text(skill);
+    auto existing = plan.read(path);
     if (existing && *existing == content) {
       continue;
     }
-    if (auto created = file_io::create_directories(path.parent_path()); !created) {
-      return fail(from_io(created.error()));
-    }
-    if (auto saved = file_io::write_file_atomically(path, content); !saved) {
-      return fail(from_io(saved.error()));
-    }
+    plan.write(path, std::move(content));
     installed.push_back(skill.id);
   }
   return installed;
@@ -452,35 +355,52 @@ Result<bool, InstallError> add_hook_entry(json& document, std::string_view event
   return true;
 }
 
-Result<InstallReport, InstallError> enable_adapter(const std::filesystem::path& root,
-                                                   std::string_view tool_name) {
+Result<InstallReport, InstallError> plan_adapter(WritePlan& plan, std::string_view tool_name) {
   const ToolFiles* tool = find_tool(tool_name);
   if (tool == nullptr) {
     return fail(InstallError{"unknown adapter tool: " + std::string(tool_name)});
   }
-  if (auto scaffold = run_init(root); !scaffold) {
-    return fail(InstallError{scaffold.error().message});
-  }
+  plan_init(plan);
   InstallReport report;
-  report.hook_config_path = root / tool->hook_config;
+  report.hook_config_path = plan.root() / tool->hook_config;
 
-  auto recorded = record_adapter(root, tool->name);
+  auto recorded = record_adapter(plan, tool->name);
   if (!recorded) {
     return fail(std::move(recorded).error());
   }
   report.config_updated = *recorded;
 
-  auto wired = wire_hooks(report.hook_config_path, tool->name);
+  auto wired = wire_hooks(plan, tool->hook_config, tool->name);
   if (!wired) {
     return fail(std::move(wired).error());
   }
   report.hooks_updated = *wired;
 
-  auto installed = install_skills(root, tool->skills_directory);
+  auto installed = plan_skills(plan, tool->skills_directory);
   if (!installed) {
     return fail(std::move(installed).error());
   }
   report.skills_installed = std::move(*installed);
+  return report;
+}
+
+Result<InstallReport, InstallError> enable_adapter(const std::filesystem::path& root,
+                                                   std::string_view tool_name) {
+  if (find_tool(tool_name) == nullptr) {
+    return fail(InstallError{"unknown adapter tool: " + std::string(tool_name)});
+  }
+  auto lock = lock_repository(root);
+  if (!lock) {
+    return fail(InstallError{lock.error().message});
+  }
+  WritePlan plan(root);
+  auto report = plan_adapter(plan, tool_name);
+  if (!report) {
+    return report;
+  }
+  if (auto written = plan.commit(); !written) {
+    return fail(InstallError{written.error().message});
+  }
   return report;
 }
 

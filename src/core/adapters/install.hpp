@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+namespace quillstead {
+class WritePlan;
+}
+
 namespace quillstead::adapters {
 
 // What one installation changed. A repeated run reports two false flags and no skills.
@@ -34,9 +38,15 @@ struct InstallError {
 Result<bool, InstallError> add_hook_entry(nlohmann::json& document, std::string_view event_key,
                                           std::string_view command);
 
-// Scaffolds the repository, records the tool in quillstead.yaml, adds both hook
-// entries and installs the configured suites' skills, writing only what differs.
-// Fails at the first problem; files written by earlier steps stay.
+// Adds to the plan what enabling the tool writes: the scaffold, the tool recorded
+// in quillstead.yaml, both hook entries and the configured suites' skills, each
+// file only when it differs. Fails at the first problem, an unknown suite pin
+// included, with nothing written.
+Result<InstallReport, InstallError> plan_adapter(WritePlan& plan, std::string_view tool_name);
+
+// Plans the installation under the repository lock and writes it when every
+// check has passed: a failure leaves every file as it was, but for a write that
+// the system itself refuses part way.
 Result<InstallReport, InstallError> enable_adapter(const std::filesystem::path& root,
                                                    std::string_view tool_name);
 

@@ -2,11 +2,14 @@
 
 #include "utf8.hpp"
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -104,6 +107,50 @@ Result<void, IoError> write_all(int fd, std::string_view content) {
   return {};
 }
 
+// The temporary names are "." + stem + "." + three dash-separated numbers + ".tmp".
+bool is_temp_name_of(std::string_view name, std::string_view stem) {
+  const std::string prefix = "." + std::string(stem) + ".";
+  constexpr std::string_view suffix = ".tmp";
+  if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+      !name.ends_with(suffix)) {
+    return false;
+  }
+  const std::string_view middle =
+      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  int numbers = 1;
+  bool digit_before = false;
+  for (const char c : middle) {
+    if (c == '-' && digit_before) {
+      ++numbers;
+      digit_before = false;
+    } else if (std::isdigit(static_cast<unsigned char>(c)) != 0) {
+      digit_before = true;
+    } else {
+      return false;
+    }
+  }
+  return numbers == 3 && digit_before;
+}
+
+struct DirCloser {
+  void operator()(DIR* directory) const { ::closedir(directory); }
+};
+
+// A run killed between writing its temporary file and renaming it leaves the
+// file behind. Writers of one file take turns (the callers' lock), so any such
+// file found now is a leftover, and the next write of the target removes it.
+void remove_leftover_temps(const std::filesystem::path& directory, std::string_view stem) {
+  std::unique_ptr<DIR, DirCloser> listing(::opendir(directory.c_str()));
+  if (!listing) {
+    return;
+  }
+  while (const dirent* entry = ::readdir(listing.get())) {
+    if (is_temp_name_of(entry->d_name, stem)) {
+      ::unlinkat(::dirfd(listing.get()), entry->d_name, 0);
+    }
+  }
+}
+
 struct TempFile {
   int fd = -1;
   std::filesystem::path path;
@@ -115,6 +162,7 @@ Result<TempFile, IoError> create_temp_beside(const std::filesystem::path& target
   const std::filesystem::path directory =
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   const std::string stem = target.filename().string().substr(0, k_max_temp_stem);
+  remove_leftover_temps(directory, stem);
   // Distinct per process and per call; O_EXCL settles any remaining clash.
   static unsigned counter = 0;
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -133,14 +181,25 @@ Result<TempFile, IoError> create_temp_beside(const std::filesystem::path& target
   return fail(os_error(EEXIST));
 }
 
-// Writes the content and gives the file the replaced file's permission bits.
+// Writes the content and gives the file the replaced file's permission bits,
+// and its owner and group where the system allows (a run as root must not take
+// a user's file away from them; anyone else may only keep their own).
 Result<void, IoError> fill_temp(TempFile& temp, std::string_view content,
                                 const std::filesystem::path& target) {
   FileDescriptor fd(temp.fd);
   struct stat existing {};
-  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-      ::fchmod(fd.get(), existing.st_mode & 0777) != 0) {
-    return fail(os_error(errno));
+  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    if (::fchmod(fd.get(), existing.st_mode & 0777) != 0) {
+      return fail(os_error(errno));
+    }
+    struct stat created {};
+    if (::fstat(fd.get(), &created) == 0 &&
+        (created.st_uid != existing.st_uid || created.st_gid != existing.st_gid)) {
+      // Refused (EPERM) for an ordinary user; the file then stays theirs.
+      [[maybe_unused]] const int ignored = ::fchown(fd.get(), existing.st_uid, existing.st_gid);
+      // The owner change clears set-id bits; put the replaced file's bits back.
+      [[maybe_unused]] const int again = ::fchmod(fd.get(), existing.st_mode & 0777);
+    }
   }
   auto written = write_all(fd.get(), content);
   if (!written) {

@@ -496,6 +496,21 @@ Result<std::vector<Node>, SyntaxError> read_documents(std::string_view text, boo
   }
 }
 
+bool has_aliases(std::string_view text) {
+  EventReader reader(text);
+  for (;;) {
+    auto events = reader.next_document();
+    if (!events || !*events) {
+      return false;
+    }
+    for (const Event& event : **events) {
+      if (event.kind == EventKind::alias) {
+        return true;
+      }
+    }
+  }
+}
+
 std::string position_suffix(const Mark& mark) {
   if (mark.line == 1 && mark.column == 1) {
     return "";

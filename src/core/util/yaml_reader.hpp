@@ -71,4 +71,8 @@ std::string quoted_text(std::string_view text);
 // aliases that would expand beyond the budget.
 Result<std::vector<Node>, SyntaxError> read_documents(std::string_view text, bool first_only);
 
+// True when the stream refers to an anchor with an alias ("*name") anywhere,
+// which read_documents expands into copies. False for text that does not read.
+bool has_aliases(std::string_view text);
+
 } // namespace quillstead::yaml

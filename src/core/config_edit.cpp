@@ -1,0 +1,138 @@
+#include "config_edit.hpp"
+
+#include "config.hpp"
+#include "util/yaml_writer.hpp"
+
+#include <optional>
+#include <set>
+
+namespace quillstead {
+namespace {
+
+ConfigEditError from_yaml(const yaml::SyntaxError& error) {
+  return ConfigEditError{error.display()};
+}
+
+// How a repeated key is named: strings quoted, other scalars as written.
+std::string describe_key(const yaml::Node& key) {
+  if (key.kind != yaml::NodeKind::scalar) {
+    return "in YAML map";
+  }
+  switch (yaml::scalar_type(key)) {
+  case yaml::ScalarType::null:
+    return "with null key";
+  case yaml::ScalarType::string:
+    return "with key " + yaml::quoted_text(key.value);
+  default:
+    return "with key " + key.value;
+  }
+}
+
+// What a scalar key stands for, so that "true" and "True" count as one key.
+std::optional<std::string> key_identity(const yaml::Node& key) {
+  if (key.kind != yaml::NodeKind::scalar) {
+    return std::nullopt;
+  }
+  switch (yaml::scalar_type(key)) {
+  case yaml::ScalarType::null:
+    return "n";
+  case yaml::ScalarType::boolean:
+    return is_true_scalar(key) ? "t" : "f";
+  case yaml::ScalarType::string:
+    return "s" + key.value;
+  default:
+    return "v" + key.value;
+  }
+}
+
+// A mapping may not name a key twice anywhere in the document: written back,
+// both would be kept, and which one counts would change.
+std::optional<ConfigEditError> find_repeated_key(const yaml::Node& node, const std::string& path) {
+  if (node.kind == yaml::NodeKind::sequence) {
+    for (std::size_t i = 0; i < node.items.size(); ++i) {
+      if (auto error = find_repeated_key(node.items[i], path + "[" + std::to_string(i) + "]")) {
+        return error;
+      }
+    }
+  }
+  if (node.kind != yaml::NodeKind::mapping) {
+    return std::nullopt;
+  }
+  std::set<std::string> seen;
+  for (const auto& [key, value] : node.entries) {
+    auto identity = key_identity(key);
+    if (identity && !seen.insert(std::move(*identity)).second) {
+      return ConfigEditError{(path.empty() ? "" : path + ": ") + "duplicate entry " +
+                             describe_key(key) + yaml::position_suffix(node.start)};
+    }
+  }
+  for (const auto& [key, value] : node.entries) {
+    const std::string name = key.kind == yaml::NodeKind::scalar ? key.value : "?";
+    if (auto error = find_repeated_key(value, path.empty() ? name : path + "." + name)) {
+      return error;
+    }
+  }
+  return std::nullopt;
+}
+
+} // namespace
+
+bool is_string_scalar(const yaml::Node& node, std::string_view text) {
+  return node.kind == yaml::NodeKind::scalar && node.value == text &&
+         yaml::scalar_type(node) == yaml::ScalarType::string;
+}
+
+bool is_true_scalar(const yaml::Node& node) {
+  return node.kind == yaml::NodeKind::scalar &&
+         yaml::scalar_type(node) == yaml::ScalarType::boolean &&
+         (node.value == "true" || node.value == "True" || node.value == "TRUE");
+}
+
+yaml::Node plain_scalar(std::string_view text) {
+  yaml::Node node;
+  node.value = std::string(text);
+  return node;
+}
+
+yaml::Node* find_config_value(yaml::Node& mapping, std::string_view key) {
+  for (auto it = mapping.entries.rbegin(); it != mapping.entries.rend(); ++it) {
+    if (is_string_scalar(it->first, key)) {
+      return &it->second;
+    }
+  }
+  return nullptr;
+}
+
+Result<EditableConfig, ConfigEditError> read_editable_config(std::string text) {
+  auto documents = yaml::read_documents(text, false);
+  if (!documents) {
+    return fail(from_yaml(documents.error()));
+  }
+  if (documents->size() > 1) {
+    return fail(ConfigEditError{
+        "deserializing from YAML containing more than one document is not supported"});
+  }
+  if (documents->empty() || documents->front().kind != yaml::NodeKind::mapping) {
+    return fail(ConfigEditError{std::string(k_config_file_name) + " must be a YAML mapping"});
+  }
+  if (auto repeated = find_repeated_key(documents->front(), "")) {
+    return fail(std::move(*repeated));
+  }
+  return EditableConfig{std::move(text), std::move(documents->front())};
+}
+
+Result<std::string, ConfigEditError> write_editable_config(const EditableConfig& config) {
+  if (yaml::has_aliases(config.text)) {
+    return fail(ConfigEditError{
+        std::string(k_config_file_name) +
+        " uses YAML aliases, which a rewrite would expand into copies; replace each alias with "
+        "its value, then run the command again"});
+  }
+  auto written = yaml::write_document(config.document);
+  if (!written) {
+    return fail(ConfigEditError{written.error().message});
+  }
+  return std::move(*written);
+}
+
+} // namespace quillstead

@@ -1,0 +1,42 @@
+#pragma once
+
+// quillstead.yaml opened for a change: the one way `adapters enable` and
+// `update` read the file as a YAML tree and write it back, with one policy for
+// what they refuse to rewrite.
+
+#include "util/result.hpp"
+#include "util/yaml_reader.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace quillstead {
+
+// Displayed as its message alone.
+struct ConfigEditError {
+  std::string message;
+};
+
+// The file's text and the tree read from it.
+struct EditableConfig {
+  std::string text;
+  yaml::Node document; // a mapping
+};
+
+// Reads the text as one YAML document that is a mapping (a tag on it is looked
+// through) and names no key twice in any mapping. Fails with the YAML reader's
+// message, "quillstead.yaml must be a YAML mapping", or the repeated key.
+Result<EditableConfig, ConfigEditError> read_editable_config(std::string text);
+
+// The text to write back in place of the file. Refused when the file uses
+// aliases: written back, each would become a full copy of its anchored value.
+Result<std::string, ConfigEditError> write_editable_config(const EditableConfig& config);
+
+// Scalar helpers for the commands that change the tree.
+bool is_string_scalar(const yaml::Node& node, std::string_view text);
+bool is_true_scalar(const yaml::Node& node);
+yaml::Node plain_scalar(std::string_view text);
+// The value of the key's last occurrence, as the configuration reader keeps it.
+yaml::Node* find_config_value(yaml::Node& mapping, std::string_view key);
+
+} // namespace quillstead

@@ -1,0 +1,148 @@
+#include "write_plan.hpp"
+
+#include "util/contained_path.hpp"
+#include "util/file_io.hpp"
+#include "util/utf8.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cerrno>
+#include <sys/stat.h>
+#include <utility>
+
+namespace quillstead {
+namespace {
+
+// Long enough for any run that writes a repository's files, short enough that a
+// stuck one is reported rather than waited for.
+constexpr std::chrono::milliseconds k_lock_wait{10'000};
+
+std::string shown(const std::filesystem::path& path) {
+  return "`" + utf8::to_valid(path.native()) + "`";
+}
+
+// `folder` is the folder the step creates. A file in its place makes the
+// creation itself fail with EEXIST, and one further up with ENOTDIR: the checks
+// give the text that the failed creation would have given.
+WriteError refusal(const file_io::ContainedPathError& error, const std::filesystem::path& folder) {
+  using Reason = file_io::ContainedPathError::Reason;
+  switch (error.reason) {
+  case Reason::leads_outside:
+    return WriteError{shown(error.link) + " leads outside the repository, to " +
+                      shown(error.target) + "; nothing was written"};
+  case Reason::dangling:
+    return WriteError{shown(error.link) + " is a symbolic link to " + shown(error.target) +
+                      ", which does not exist; nothing was written"};
+  case Reason::system:
+    break;
+  }
+  const bool in_place_of_folder = error.error_number == ENOTDIR && error.link == folder;
+  return WriteError{file_io::os_error_text(in_place_of_folder ? EEXIST : error.error_number)};
+}
+
+// A file that cannot be replaced by renaming over it: a folder, or a pipe,
+// socket or device (renamed over, it would be replaced rather than written).
+std::optional<int> unreplaceable(const std::filesystem::path& target) {
+  struct stat info {};
+  if (::stat(target.c_str(), &info) != 0 || S_ISREG(info.st_mode)) {
+    return std::nullopt;
+  }
+  return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+}
+
+} // namespace
+
+WritePlan::WritePlan(std::filesystem::path root) : m_root(std::move(root)) {}
+
+std::filesystem::path WritePlan::folder_of(const Step& step) {
+  return step.text ? step.relative.parent_path() : step.relative;
+}
+
+WritePlan::Step* WritePlan::find(const std::filesystem::path& relative) {
+  return const_cast<Step*>(std::as_const(*this).find(relative));
+}
+
+const WritePlan::Step* WritePlan::find(const std::filesystem::path& relative) const {
+  const auto found = std::find_if(m_steps.begin(), m_steps.end(), [&](const Step& step) {
+    return step.text && step.relative == relative;
+  });
+  return found == m_steps.end() ? nullptr : &*found;
+}
+
+bool WritePlan::exists(const std::filesystem::path& relative) const {
+  return find(relative) != nullptr || file_io::exists(m_root / relative);
+}
+
+Result<std::string, WriteError> WritePlan::read(const std::filesystem::path& relative) const {
+  if (const Step* step = find(relative)) {
+    return *step->text;
+  }
+  auto text = file_io::read_text_file(m_root / relative);
+  if (!text) {
+    return fail(WriteError{text.error().message});
+  }
+  return std::move(*text);
+}
+
+void WritePlan::write(const std::filesystem::path& relative, std::string text) {
+  if (Step* step = find(relative)) {
+    step->text = std::move(text);
+    return;
+  }
+  m_steps.push_back(Step{relative, std::move(text)});
+}
+
+void WritePlan::create_directories(const std::filesystem::path& relative) {
+  m_steps.push_back(Step{relative, std::nullopt});
+}
+
+Result<void, WriteError> WritePlan::check_target(const std::filesystem::path& relative) const {
+  if (auto target = file_io::resolve_contained(m_root, relative); !target) {
+    return fail(refusal(target.error(), relative.parent_path()));
+  }
+  return {};
+}
+
+Result<void, WriteError> WritePlan::commit() const {
+  std::vector<std::filesystem::path> targets;
+  targets.reserve(m_steps.size());
+  for (const Step& step : m_steps) {
+    auto target = file_io::resolve_contained(m_root, step.relative);
+    if (!target) {
+      return fail(refusal(target.error(), folder_of(step)));
+    }
+    if (auto error = step.text ? unreplaceable(*target) : std::nullopt) {
+      return fail(WriteError{file_io::os_error_text(*error)});
+    }
+    targets.push_back(std::move(*target));
+  }
+  for (std::size_t i = 0; i < m_steps.size(); ++i) {
+    const Step& step = m_steps[i];
+    const std::filesystem::path folder = step.text ? targets[i].parent_path() : targets[i];
+    if (auto created = file_io::create_directories(folder); !created) {
+      return fail(WriteError{created.error().message});
+    }
+    if (!step.text) {
+      continue;
+    }
+    if (auto saved = file_io::write_file_atomically(targets[i], *step.text); !saved) {
+      return fail(WriteError{saved.error().message});
+    }
+  }
+  return {};
+}
+
+Result<file_io::DirectoryLock, WriteError> lock_repository(const std::filesystem::path& root) {
+  auto lock = file_io::lock_directory(root, k_lock_wait);
+  if (lock) {
+    return std::move(*lock);
+  }
+  if (lock.error().reason == file_io::LockError::Reason::timed_out) {
+    return fail(WriteError{"another quillstead command is still changing this repository after " +
+                           std::to_string(k_lock_wait.count() / 1000) +
+                           " seconds; try again once it has finished"});
+  }
+  return fail(WriteError{file_io::os_error_text(lock.error().error_number)});
+}
+
+} // namespace quillstead
