@@ -468,6 +468,77 @@ TEST_F(Hostile, links_to_devices_and_pipes_are_neither_read_nor_replaced) {
   EXPECT_TRUE(fs::is_symlink(repo() / ".claude/skills/simplify/SKILL.md"));
 }
 
+// A cloned repository can hold links to the user's own files. The commands that
+// write follow a link only while it stays inside the repository: one that
+// leads out, or to nothing, is refused before anything at all is written.
+TEST_F(Hostile, writes_never_leave_the_repository) {
+  const fs::path outside = m_tmp / "home";
+  const std::string real_outside = fs::weakly_canonical(outside).string();
+  struct Case {
+    std::vector<std::string> command;
+    std::string link;
+    std::string target; // under `outside`
+    std::string message;
+  };
+  const auto leads_out = [&](const std::string& link, const std::string& target) {
+    return "`" + link + "` leads outside the repository, to `" + real_outside + "/" + target +
+           "`; nothing was written";
+  };
+  const auto dangles = [&](const std::string& link, const std::string& target) {
+    return "`" + link + "` is a symbolic link to `" + (outside / target).string() +
+           "`, which does not exist; nothing was written";
+  };
+  const std::vector<std::string> enable_claude = {"adapters", "enable", "claude-code"};
+  const std::vector<std::string> enable_codex = {"adapters", "enable", "codex"};
+  const Case cases[] = {
+      {enable_claude, ".claude/skills/simplify/SKILL.md", ".bashrc",
+       leads_out(".claude/skills/simplify/SKILL.md", ".bashrc")},
+      {enable_codex, ".agents/skills/simplify", "skills/simplify",
+       leads_out(".agents/skills/simplify", "skills/simplify")},
+      {enable_claude, ".claude/settings.json", ".claude/settings.json",
+       leads_out(".claude/settings.json", ".claude/settings.json")},
+      {{"update"}, ".claude/settings.json", ".claude/settings.json",
+       leads_out(".claude/settings.json", ".claude/settings.json")},
+      {enable_codex, ".codex/hooks.json", "missing.json", dangles(".codex/hooks.json", "missing.json")},
+      {enable_codex, "quillstead.yaml", ".kube/config", leads_out("quillstead.yaml", ".kube/config")},
+      {{"init"}, "quillstead.yaml", "missing.yaml", dangles("quillstead.yaml", "missing.yaml")},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(repo());
+    fs::remove_all(outside);
+    fs::create_directories(repo());
+    write_file(outside / ".bashrc", "alias ll='ls -l'\n");
+    write_file(outside / "skills/simplify/SKILL.md", "my own skill\n");
+    write_file(outside / ".claude/settings.json", "{}\n");
+    write_file(outside / ".kube/config", "version: 1\n");
+    if (c.link != "quillstead.yaml") {
+      write("quillstead.yaml", "version: 1\nsuites: [recommended@1]\nadapters: {claude-code: true}\n");
+    }
+    fs::create_directories((repo() / c.link).parent_path());
+    fs::create_symlink(outside / c.target, repo() / c.link);
+    const auto before = std::make_pair(tree_state(repo()), tree_state(outside));
+
+    expect_failure(run(c.command), c.command.front() == "adapters" ? "adapters enable" : c.command.front(),
+                   c.message);
+    EXPECT_EQ(std::make_pair(tree_state(repo()), tree_state(outside)), before) << c.link;
+  }
+}
+
+// Read through a link to a secret elsewhere, the configuration's error would
+// quote its text into a CI log.
+TEST_F(Hostile, configuration_linked_from_outside_is_not_read) {
+  flaky_repository();
+  write_file(m_tmp / "secret", "https://user:hunter2@example.invalid\n");
+  fs::remove(repo() / "quillstead.yaml");
+  fs::create_symlink(m_tmp / "secret", repo() / "quillstead.yaml");
+  const std::string message =
+      "`quillstead.yaml` is a symbolic link that leads outside the repository; it is not read";
+  for (const char* command : {"check", "context", "doctor"}) {
+    expect_failure(run({command}), command, message);
+  }
+  expect_silence(hook(k_flaky_input));
+}
+
 TEST_F(Hostile, link_cycle_at_the_configuration_fails_instead_of_looping) {
   fs::create_symlink("b.yaml", repo() / "quillstead.yaml");
   fs::create_symlink("quillstead.yaml", repo() / "b.yaml");

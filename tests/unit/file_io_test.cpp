@@ -203,3 +203,32 @@ TEST(WriteFileAtomically, fails_with_the_os_text_and_leaves_no_temporary_file) {
   EXPECT_EQ(repo.list(), (std::vector<std::string>{"folder", "loop-a", "loop-b"}));
   EXPECT_TRUE(repo.list("folder").empty());
 }
+
+TEST(WriteFileAtomically, removes_temporary_files_that_a_killed_run_left) {
+  TempRepo repo;
+  repo.write("quillstead.yaml", "old\n");
+  repo.write(".quillstead.yaml.4242-123456-1.tmp", "half");
+  repo.write(".quillstead.yaml.notes.tmp", "mine");   // not of our naming
+  repo.write(".settings.json.4242-123456-1.tmp", "x"); // another file's
+  ASSERT_TRUE(file_io::write_file_atomically(repo / "quillstead.yaml", "new\n"));
+  EXPECT_EQ(repo.list(), (std::vector<std::string>{".quillstead.yaml.notes.tmp",
+                                                   ".settings.json.4242-123456-1.tmp",
+                                                   "quillstead.yaml"}));
+}
+
+// Run as root (CI, sudo), a rewrite must not take the file away from its owner.
+TEST(WriteFileAtomically, keeps_the_owner_and_group_when_allowed) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only root may give a file to another user";
+  }
+  TempRepo repo;
+  repo.write("settings.json", "{}\n");
+  ASSERT_EQ(::chown((repo / "settings.json").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod((repo / "settings.json").c_str(), 0640), 0);
+  ASSERT_TRUE(file_io::write_file_atomically(repo / "settings.json", "{\"a\": 1}\n"));
+  struct stat info {};
+  ASSERT_EQ(::stat((repo / "settings.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534U);
+  EXPECT_EQ(info.st_gid, 65534U);
+  EXPECT_EQ(info.st_mode & 07777, 0640U);
+}

@@ -1,0 +1,75 @@
+#include "temp_repo.hpp"
+#include "util/contained_path.hpp"
+#include "util/directory_lock.hpp"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using quillstead::fixtures::TempRepo;
+namespace file_io = quillstead::file_io;
+using Reason = file_io::ContainedPathError::Reason;
+
+TEST(ResolveContained, follows_links_that_stay_inside_and_reports_the_others) {
+  TempRepo outside;
+  TempRepo repo;
+  const fs::path top = fs::canonical(repo.root());
+  repo.write("shared/settings.json", "{}");
+  fs::create_symlink("shared", repo / "linked");
+  fs::create_symlink("shared/../shared/settings.json", repo / "inner.json");
+  fs::create_symlink(outside.root(), repo / "out");
+  fs::create_symlink("missing/x", repo / "dangling");
+  repo.write("file", "");
+
+  struct Case {
+    const char* relative;
+    Reason reason; // system means success here when `expected` is not empty
+    std::string expected;
+    const char* link = "";
+  };
+  const Case cases[] = {
+      {"new/folder/file", Reason::system, (top / "new/folder/file").string()},
+      {"linked/settings.json", Reason::system, (top / "shared/settings.json").string()},
+      {"linked/new/file", Reason::system, (top / "shared/new/file").string()},
+      {"inner.json", Reason::system, (top / "shared/settings.json").string()},
+      {"out/file", Reason::leads_outside, fs::canonical(outside.root()).string(), "out"},
+      {"dangling", Reason::dangling, "missing/x", "dangling"},
+      {"dangling/deeper", Reason::dangling, "missing/x", "dangling"},
+  };
+  for (const Case& c : cases) {
+    auto resolved = file_io::resolve_contained(repo.root(), c.relative);
+    if (c.reason == Reason::system) {
+      ASSERT_TRUE(resolved) << c.relative;
+      EXPECT_EQ(resolved->string(), c.expected) << c.relative;
+    } else {
+      ASSERT_FALSE(resolved) << c.relative;
+      EXPECT_EQ(resolved.error().reason, c.reason) << c.relative;
+      EXPECT_EQ(resolved.error().target.string(), c.expected) << c.relative;
+      EXPECT_EQ(resolved.error().link.string(), c.link) << c.relative;
+    }
+  }
+  auto through_file = file_io::resolve_contained(repo.root(), "file/x");
+  ASSERT_FALSE(through_file);
+  EXPECT_EQ(through_file.error().error_number, ENOTDIR);
+  EXPECT_EQ(through_file.error().link, "file");
+}
+
+TEST(IsWithin, compares_whole_components) {
+  EXPECT_TRUE(file_io::is_within("/a/b", "/a"));
+  EXPECT_TRUE(file_io::is_within("/a", "/a"));
+  EXPECT_TRUE(file_io::is_within("/a", "/"));
+  EXPECT_FALSE(file_io::is_within("/ab", "/a"));
+  EXPECT_FALSE(file_io::is_within("/", "/a"));
+}
+
+TEST(DirectoryLock, a_second_holder_waits_then_gives_up) {
+  TempRepo repo;
+  auto first = file_io::lock_directory(repo.root(), std::chrono::milliseconds(0));
+  ASSERT_TRUE(first);
+  auto second = file_io::lock_directory(repo.root(), std::chrono::milliseconds(50));
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().reason, file_io::LockError::Reason::timed_out);
+
+  { auto released = std::move(*first); }
+  EXPECT_TRUE(file_io::lock_directory(repo.root(), std::chrono::milliseconds(0)));
+}
