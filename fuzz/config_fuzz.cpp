@@ -1,11 +1,10 @@
 // The configuration file: any text is read or refused with a diagnostic, and a
-// file that reads survives being written back (as `adapters enable` does) with
-// the same meaning.
+// file that reads survives being written back (as `adapters enable` and
+// `update` do) with the same meaning, or is refused for rewriting.
 
 #include "config.hpp"
+#include "config_edit.hpp"
 #include "fuzz_support.hpp"
-#include "util/yaml_reader.hpp"
-#include "util/yaml_writer.hpp"
 
 using namespace quillstead;
 using quillstead::fuzz::require;
@@ -26,10 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!config.error().message.empty(), "a refused file has a diagnostic");
     return 0;
   }
-  auto documents = yaml::read_documents(text, false);
-  require(documents && documents->size() == 1, "a file that reads holds one document");
-  auto written = yaml::write_document(documents->front());
-  require(written.has_value(), "a file that reads can be written back");
+  auto editable = read_editable_config(std::string(text));
+  if (!editable) {
+    require(!editable.error().message.empty(), "a file refused for editing has a diagnostic");
+    return 0;
+  }
+  auto written = write_editable_config(*editable);
+  if (!written) {
+    require(yaml::has_aliases(text), "only a file with aliases is refused for writing");
+    return 0;
+  }
   auto reread = parse_config(*written);
   require(reread && same_config(*config, *reread), "the file written back means the same");
   return 0;
