@@ -5,6 +5,7 @@
 #include "doctor.hpp"
 #include "hook_run.hpp"
 #include "init.hpp"
+#include "repository_root.hpp"
 #include "resolve.hpp"
 #include "update.hpp"
 #include "util/utf8.hpp"
@@ -17,8 +18,8 @@
 namespace quillstead::cli {
 namespace {
 
-// The repository root is where the process runs; "." when that is unknown
-// (for example because the directory was removed).
+// `init` works on the current directory, as `git init` does: "." when that is
+// unknown (for example because the directory was removed).
 std::filesystem::path current_dir() {
   std::error_code error;
   std::filesystem::path path = std::filesystem::current_path(error);
@@ -113,10 +114,11 @@ int run_command(const Cli& cli) {
   if (cli.command == Command::adapter_hook) {
     return run_adapter_hook(cli.tool, cli.event);
   }
-  const std::filesystem::path root = current_dir();
+  if (cli.command == Command::init) {
+    return run_init_command(current_dir());
+  }
+  const std::filesystem::path root = current_repository_root();
   switch (cli.command) {
-  case Command::init:
-    return run_init_command(root);
   case Command::check:
     return run_check_command(root);
   case Command::context:
@@ -127,6 +129,7 @@ int run_command(const Cli& cli) {
     return run_enable_command(root, cli.tool);
   case Command::update:
     return run_update_command(root);
+  case Command::init:
   case Command::adapter_hook:
     break;
   }
