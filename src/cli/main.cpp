@@ -3,6 +3,7 @@
 
 #include "command_line.hpp"
 #include "commands.hpp"
+#include "print.hpp"
 
 #include <cstdio>
 #include <exception>
@@ -10,6 +11,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+  quillstead::cli::hold_closed_standard_streams();
   try {
     const std::vector<std::string> args(argv, argv + argc);
     auto parsed = quillstead::cli::parse_command_line(args);

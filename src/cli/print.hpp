@@ -11,6 +11,13 @@
 
 namespace quillstead::cli {
 
+// Puts a placeholder on each of descriptors 0, 1 and 2 that the process was
+// started without: /dev/null opened for reading, so reads end at once and writes
+// fail with "Bad file descriptor" as they would on the closed stream. Without it
+// the first file the command opens would become "standard output", and the
+// result line would be written into that file. Called first thing in main.
+void hold_closed_standard_streams();
+
 // The text with every control character written as "\u" and four lowercase
 // hex digits: C0 (newline and tab included), DEL and U+0080 to U+009F. Bytes
 // that are not UTF-8 are left as they are: the messages carry file names and
