@@ -20,7 +20,9 @@ int main(int argc, char** argv) {
     }
     return quillstead::cli::run_command(std::get<quillstead::cli::Cli>(parsed));
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "quillstead: internal error: %s\n", error.what());
+    // The text of a standard-library exception may carry a file name.
+    const std::string message = quillstead::cli::escape_controls(error.what());
+    std::fprintf(stderr, "quillstead: internal error: %s\n", message.c_str());
   } catch (...) {
     std::fprintf(stderr, "quillstead: internal error\n");
   }

@@ -33,6 +33,9 @@ int write_all(int fd, std::string_view text) {
     if (count < 0) {
       return errno;
     }
+    if (count == 0) {
+      return EIO; // a write that takes nothing would otherwise loop for ever
+    }
     text.remove_prefix(static_cast<std::size_t>(count));
   }
   return 0;

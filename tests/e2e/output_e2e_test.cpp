@@ -66,6 +66,18 @@ TEST(Output, control_characters_in_file_names_are_escaped) {
                             "/.codex/hooks.json updated, 31 skill(s) installed\n");
 }
 
+TEST(Output, control_characters_in_arguments_are_escaped_in_usage_errors) {
+  TempDir dir;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"check", "x\x1b[31m"},
+                                               {"checkx\x1b[31m"},
+                                               {"adapters", "enable", "x\x1b[31m"}}) {
+    const RunResult result = run_in(dir.path(), args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("x\\u001b[31m'"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << result.err;
+  }
+}
+
 struct UnwritableCase {
   const char* name;
   RunOptions::Stdout stdout_to;
