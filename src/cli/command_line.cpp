@@ -1,5 +1,6 @@
 #include "command_line.hpp"
 
+#include "print.hpp"
 #include "util/utf8.hpp"
 
 #include <algorithm>
@@ -350,7 +351,7 @@ private:
       }
       return std::nullopt;
     }
-    return usage_error(m_path, "unexpected argument '" + word + "' found");
+    return usage_error(m_path, "unexpected argument '" + escape_controls(word) + "' found");
   }
 
   std::optional<EarlyExit> take_positional(const std::string& word) {
@@ -361,7 +362,7 @@ private:
         return accept_value(argument, word);
       }
     }
-    return usage_error(m_path, "unexpected argument '" + word + "' found");
+    return usage_error(m_path, "unexpected argument '" + escape_controls(word) + "' found");
   }
 
   std::optional<EarlyExit> accept_value(const ArgumentSpec& argument, const std::string& value) {
@@ -371,7 +372,8 @@ private:
     if (!argument.allowed.empty() &&
         std::find(argument.allowed.begin(), argument.allowed.end(), value) ==
             argument.allowed.end()) {
-      return usage_error(m_path, "invalid value '" + value + "' for '" + argument_label(argument) +
+      return usage_error(m_path, "invalid value '" + escape_controls(value) + "' for '" +
+                                     argument_label(argument) +
                                      "'\n  [possible values: " + possible_values(argument) + "]");
     }
     store_value(m_cli, argument.id, value);
@@ -415,7 +417,7 @@ EarlyExit run_help_command(std::vector<const CommandSpec*> path,
     }
     const CommandSpec* sub = find_subcommand(*path.back(), name);
     if (sub == nullptr) {
-      return usage_error(path, "unrecognized subcommand '" + name + "'");
+      return usage_error(path, "unrecognized subcommand '" + escape_controls(name) + "'");
     }
     path.push_back(sub);
   }
@@ -447,11 +449,11 @@ std::variant<Cli, EarlyExit> parse_command_line(const std::vector<std::string>& 
       return run_help_command(path, std::span<const std::string>(args).subspan(next));
     }
     if (looks_like_option(word)) {
-      return usage_error(path, "unexpected argument '" + word + "' found");
+      return usage_error(path, "unexpected argument '" + escape_controls(word) + "' found");
     }
     const CommandSpec* sub = find_subcommand(*path.back(), word);
     if (sub == nullptr) {
-      return usage_error(path, "unrecognized subcommand '" + word + "'");
+      return usage_error(path, "unrecognized subcommand '" + escape_controls(word) + "'");
     }
     path.push_back(sub);
   }

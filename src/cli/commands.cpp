@@ -5,11 +5,12 @@
 #include "doctor.hpp"
 #include "hook_run.hpp"
 #include "init.hpp"
+#include "print.hpp"
+#include "repository_root.hpp"
 #include "resolve.hpp"
 #include "update.hpp"
 #include "util/utf8.hpp"
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -17,8 +18,8 @@
 namespace quillstead::cli {
 namespace {
 
-// The repository root is where the process runs; "." when that is unknown
-// (for example because the directory was removed).
+// `init` works on the current directory, as `git init` does: "." when that is
+// unknown (for example because the directory was removed).
 std::filesystem::path current_dir() {
   std::error_code error;
   std::filesystem::path path = std::filesystem::current_path(error);
@@ -26,18 +27,6 @@ std::filesystem::path current_dir() {
     return ".";
   }
   return path;
-}
-
-int succeed(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
-}
-
-int report_failure(std::string_view command, const std::string& message) {
-  std::string line = "quillstead " + std::string(command) + ": " + message + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  return 1;
 }
 
 const char* created_or_exists(bool created) { return created ? "created" : "already exists"; }
@@ -48,63 +37,68 @@ const char* updated_or_configured(bool updated) {
 int run_init_command(const std::filesystem::path& root) {
   auto report = run_init(root);
   if (!report) {
-    return report_failure("init", report.error().message);
+    return print_failure("init", report.error().message);
   }
-  return succeed(std::string("quillstead init: quillstead.yaml ") +
-                 created_or_exists(report->config_created) + ", docs/quillstead/example.md " +
-                 created_or_exists(report->example_created));
+  return print_result("init", std::string("quillstead init: quillstead.yaml ") +
+                                  created_or_exists(report->config_created) +
+                                  ", docs/quillstead/example.md " +
+                                  created_or_exists(report->example_created));
 }
 
 int run_check_command(const std::filesystem::path& root) {
   auto count = run_check(root);
   if (!count) {
-    return report_failure("check", count.error().message);
+    return print_failure("check", count.error().message);
   }
-  return succeed("quillstead check: " + std::to_string(*count) + " standards, no problems");
+  return print_result("check",
+                      "quillstead check: " + std::to_string(*count) + " standards, no problems");
 }
 
 int run_context_command(const std::filesystem::path& root, const Cli& cli) {
   auto graph = load_repository_graph(root);
   if (!graph) {
-    return report_failure("context", graph.error().message);
+    return print_failure("context", graph.error().message);
   }
-  return succeed(context_json(resolve(*graph, cli.prompt, cli.paths)));
+  return print_escaped_result("context", context_json(resolve(*graph, cli.prompt, cli.paths)));
 }
 
 int run_doctor_command(const std::filesystem::path& root) {
   auto report = run_doctor(root);
   if (!report) {
-    return report_failure("doctor", report.error().message);
+    return print_failure("doctor", report.error().message);
   }
   std::string adapters;
   for (const std::string& name : report->adapters_enabled) {
     adapters += (adapters.empty() ? "" : ", ") + name;
   }
-  return succeed("quillstead doctor: " + std::to_string(report->standard_count) +
-                 " standards, adapters enabled: " + (adapters.empty() ? "none" : adapters));
+  return print_result(
+      "doctor", "quillstead doctor: " + std::to_string(report->standard_count) +
+                    " standards, adapters enabled: " + (adapters.empty() ? "none" : adapters));
 }
 
 int run_enable_command(const std::filesystem::path& root, AdapterTool tool) {
   const std::string tool_name(tool_text(tool));
   auto report = adapters::enable_adapter(root, tool_name);
   if (!report) {
-    return report_failure("adapters enable", report.error().message);
+    return print_failure("adapters enable", report.error().message);
   }
-  return succeed("quillstead adapters enable " + tool_name + ": quillstead.yaml " +
-                 updated_or_configured(report->config_updated) + ", " +
-                 utf8::to_valid(report->hook_config_path.native()) + " " +
-                 updated_or_configured(report->hooks_updated) + ", " +
-                 std::to_string(report->skills_installed.size()) + " skill(s) installed");
+  return print_result("adapters enable",
+                      "quillstead adapters enable " + tool_name + ": quillstead.yaml " +
+                          updated_or_configured(report->config_updated) + ", " +
+                          utf8::to_valid(report->hook_config_path.native()) + " " +
+                          updated_or_configured(report->hooks_updated) + ", " +
+                          std::to_string(report->skills_installed.size()) + " skill(s) installed");
 }
 
 int run_update_command(const std::filesystem::path& root) {
   auto report = update_repository(root);
   if (!report) {
-    return report_failure("update", report.error().message);
+    return print_failure("update", report.error().message);
   }
-  return succeed("quillstead update: " + std::to_string(report->suites_updated.size()) +
-                 " suite(s) updated, " + std::to_string(report->adapters_resynced.size()) +
-                 " adapter(s) resynced");
+  return print_result("update",
+                      "quillstead update: " + std::to_string(report->suites_updated.size()) +
+                          " suite(s) updated, " + std::to_string(report->adapters_resynced.size()) +
+                          " adapter(s) resynced");
 }
 
 } // namespace
@@ -113,10 +107,11 @@ int run_command(const Cli& cli) {
   if (cli.command == Command::adapter_hook) {
     return run_adapter_hook(cli.tool, cli.event);
   }
-  const std::filesystem::path root = current_dir();
+  if (cli.command == Command::init) {
+    return run_init_command(current_dir());
+  }
+  const std::filesystem::path root = current_repository_root();
   switch (cli.command) {
-  case Command::init:
-    return run_init_command(root);
   case Command::check:
     return run_check_command(root);
   case Command::context:
@@ -127,6 +122,7 @@ int run_command(const Cli& cli) {
     return run_enable_command(root, cli.tool);
   case Command::update:
     return run_update_command(root);
+  case Command::init:
   case Command::adapter_hook:
     break;
   }

@@ -5,7 +5,7 @@
 #include "adapters/session_file.hpp"
 #include "check.hpp"
 #include "config.hpp"
-#include "util/file_io.hpp"
+#include "repository_root.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -51,32 +50,6 @@ void print_line(std::string text) {
   }
 }
 
-// Agent tools may start the hook in a subdirectory of the repository (Codex does,
-// while reading the repository's own hook file), so the nearest directory above
-// that holds quillstead.yaml is the root. The search ends at the top of the git
-// work tree, so a repository never borrows the setup of a folder that encloses it.
-std::optional<std::filesystem::path> directory_with_config(std::filesystem::path directory) {
-  for (;;) {
-    if (file_io::exists(directory / "quillstead.yaml")) {
-      return directory;
-    }
-    if (file_io::exists(directory / ".git") || directory == directory.parent_path()) {
-      return std::nullopt;
-    }
-    directory = directory.parent_path();
-  }
-}
-
-// The current directory when nothing above it holds the configuration.
-std::filesystem::path repository_root() {
-  std::error_code error;
-  auto current = std::filesystem::current_path(error);
-  if (error) {
-    return ".";
-  }
-  return directory_with_config(current).value_or(current);
-}
-
 // Used only when quillstead.yaml changed between the graph's read and this one:
 // no suites (so no skills) and nothing suppressed.
 Config fallback_config() {
@@ -86,7 +59,7 @@ Config fallback_config() {
 std::optional<std::string> answer_event(AdapterHookEvent event) {
   const std::string input = read_standard_input();
   const auto inputs = adapters::read_hook_inputs(input, event);
-  const auto root = repository_root();
+  const auto root = current_repository_root();
   const auto graph = load_repository_graph(root);
   if (!graph) {
     return std::nullopt;

@@ -3,6 +3,7 @@
 
 #include "command_line.hpp"
 #include "commands.hpp"
+#include "print.hpp"
 
 #include <cstdio>
 #include <exception>
@@ -10,6 +11,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+  quillstead::cli::hold_closed_standard_streams();
   try {
     const std::vector<std::string> args(argv, argv + argc);
     auto parsed = quillstead::cli::parse_command_line(args);
@@ -18,7 +20,9 @@ int main(int argc, char** argv) {
     }
     return quillstead::cli::run_command(std::get<quillstead::cli::Cli>(parsed));
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "quillstead: internal error: %s\n", error.what());
+    // The text of a standard-library exception may carry a file name.
+    const std::string message = quillstead::cli::escape_controls(error.what());
+    std::fprintf(stderr, "quillstead: internal error: %s\n", message.c_str());
   } catch (...) {
     std::fprintf(stderr, "quillstead: internal error\n");
   }

@@ -5,7 +5,10 @@
 #include "util/file_io.hpp"
 #include "util/glob_walk.hpp"
 
+#include <optional>
+#include <string_view>
 #include <sys/stat.h>
+#include <unordered_set>
 
 namespace quillstead {
 namespace {
@@ -31,11 +34,33 @@ Result<void, CheckError> ensure_config_inside(const std::filesystem::path& root)
   return {};
 }
 
-Result<void, CheckError> append_suite_standards(const Config& config,
-                                                std::vector<Standard>& standards) {
+CheckError invalid_graph(const GraphError& error) {
+  return CheckError{"invalid standard graph: " + error.message};
+}
+
+// A pin that repeats an earlier one would add the same standards again, and
+// the graph would reject the first of them as a duplicate. With many repeated
+// pins, copying the suite each time before that rejection costs gigabytes, so
+// the repeat adds nothing and its error is only remembered, to be reported at
+// the point where the graph would have found it: after the documents, whose
+// own errors come first.
+struct SuiteStandards {
+  std::optional<GraphError> repeated_pin;
+};
+
+Result<SuiteStandards, CheckError> append_suite_standards(const Config& config,
+                                                          std::vector<Standard>& standards) {
+  SuiteStandards added;
+  std::unordered_set<std::string_view> pinned;
   for (const std::string& pin : config.suites) {
     if (pin != k_recommended_suite) {
       return fail(CheckError{"unknown suite: " + pin});
+    }
+    if (!pinned.insert(pin).second) {
+      if (!added.repeated_pin) {
+        added.repeated_pin = duplicate_standard_id(suite::recommended_v1_standard_ids().front());
+      }
+      continue;
     }
     auto suite_standards = suite::recommended_v1();
     if (!suite_standards) {
@@ -45,7 +70,7 @@ Result<void, CheckError> append_suite_standards(const Config& config,
       standards.push_back(std::move(standard));
     }
   }
-  return {};
+  return added;
 }
 
 // Reads and parses every document the pattern finds, in walk order.
@@ -115,8 +140,9 @@ Result<StandardGraph, CheckError> load_repository_graph(const std::filesystem::p
     return fail(std::move(config).error());
   }
   std::vector<Standard> standards;
-  if (auto added = append_suite_standards(*config, standards); !added) {
-    return fail(added.error());
+  auto suites = append_suite_standards(*config, standards);
+  if (!suites) {
+    return fail(suites.error());
   }
   std::vector<std::string> patterns = config->standards;
   if (patterns.empty()) {
@@ -127,9 +153,12 @@ Result<StandardGraph, CheckError> load_repository_graph(const std::filesystem::p
       return fail(added.error());
     }
   }
+  if (suites->repeated_pin) {
+    return fail(invalid_graph(*suites->repeated_pin));
+  }
   auto graph = build_graph(std::move(standards));
   if (!graph) {
-    return fail(CheckError{"invalid standard graph: " + graph.error().message});
+    return fail(invalid_graph(graph.error()));
   }
   return std::move(*graph);
 }
@@ -144,8 +173,9 @@ Result<std::size_t, CheckError> run_check(const std::filesystem::path& root) {
 
 std::vector<Skill> load_suite_skills(const Config& config) {
   std::vector<Skill> skills;
+  std::unordered_set<std::string_view> pinned;
   for (const std::string& pin : config.suites) {
-    if (pin == k_recommended_suite) {
+    if (pin == k_recommended_suite && pinned.insert(pin).second) {
       for (Skill& skill : suite::recommended_v1_skills()) {
         skills.push_back(std::move(skill));
       }

@@ -74,11 +74,15 @@ bool StandardGraph::is_superseded(std::string_view id) const {
   return false;
 }
 
+GraphError duplicate_standard_id(std::string_view id) {
+  return GraphError{"duplicate standard id: " + std::string(id)};
+}
+
 Result<void, GraphError> GraphBuilder::add_standard(Standard standard) {
   auto node = static_cast<std::uint32_t>(m_graph.m_nodes.size());
   auto [slot, inserted] = m_graph.m_index.try_emplace(standard.id, node);
   if (!inserted) {
-    return fail(GraphError{"duplicate standard id: " + standard.id});
+    return fail(duplicate_standard_id(standard.id));
   }
   m_graph.m_nodes.push_back(std::move(standard));
   m_graph.m_first_outgoing.push_back(k_end);

@@ -28,6 +28,9 @@ struct GraphError {
   std::string message;
 };
 
+// The error of a second standard with an id already taken: "duplicate standard id: {}".
+GraphError duplicate_standard_id(std::string_view id);
+
 class StandardGraph {
 public:
   // The standards in node order (the order they were given to build_graph).
@@ -75,8 +78,8 @@ private:
 // test. build_graph drives it; it is public so each step can be tested alone.
 class GraphBuilder {
 public:
-  // Adds the standard as the next node. Fails with "duplicate standard id: {}"
-  // when a node already holds that id; the builder is unchanged then.
+  // Adds the standard as the next node. Fails with duplicate_standard_id when a
+  // node already holds that id; the builder is unchanged then.
   Result<void, GraphError> add_standard(Standard standard);
 
   // Adds one edge of `kind` from `source_id` to each target, in list order.

@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
 
 const std::string k_no_suites = "version: 1\n";
+const std::string k_pinned_twice = "version: 1\nsuites: [recommended@1, recommended@1]\n";
 
 std::string standard_text(const std::string& id, const std::string& extra = "") {
   return "---\nid: " + id + "\ntitle: T\n" + extra + "---\n\n## Rule\n\nRule of " + id + ".\n";
@@ -162,6 +163,32 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"suite_pinned_twice",
                     {{"quillstead.yaml", "version: 1\nsuites: [recommended@1, recommended@1]\n"}},
                     "invalid standard graph: duplicate standard id: naming"},
+        // A repeated pin is not loaded a second time, yet reports what loading it
+        // would have: after the documents, before every other graph error.
+        FailureCase{"suite_pinned_three_times",
+                    {{"quillstead.yaml",
+                      "version: 1\nsuites: [recommended@1, recommended@1, recommended@1]\n"}},
+                    "invalid standard graph: duplicate standard id: naming"},
+        FailureCase{
+            "repeated_pin_then_an_unknown_suite",
+            {{"quillstead.yaml", "version: 1\nsuites: [recommended@1, recommended@1, nope]\n"}},
+            "unknown suite: nope"},
+        FailureCase{"repeated_pin_then_a_broken_document",
+                    {{"quillstead.yaml", k_pinned_twice}, {"docs/quillstead/a.md", "broken"}},
+                    "invalid standard document: document must start with a frontmatter block"},
+        FailureCase{"repeated_pin_then_an_unreadable_document",
+                    {{"quillstead.yaml", k_pinned_twice}, {"docs/quillstead/a.md/inner.txt", ""}},
+                    "Is a directory (os error 21)"},
+        FailureCase{"repeated_pin_before_a_duplicate_document",
+                    {{"quillstead.yaml", k_pinned_twice},
+                     {"docs/quillstead/a.md", standard_text("a")},
+                     {"docs/quillstead/b.md", standard_text("a")}},
+                    "invalid standard graph: duplicate standard id: naming"},
+        FailureCase{
+            "repeated_pin_before_link_errors",
+            {{"quillstead.yaml", k_pinned_twice},
+             {"docs/quillstead/a.md", standard_text("a", "supersedes: [a]\nrelates-to: [x]\n")}},
+            "invalid standard graph: duplicate standard id: naming"},
         FailureCase{"repository_reuses_a_built_in_id",
                     {{"docs/quillstead/mine.md", standard_text("naming")}},
                     "invalid standard graph: duplicate standard id: naming"},

@@ -140,6 +140,15 @@ RunResult run(const std::vector<std::string>& args, const RunOptions& options, b
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
       close(fd);
     }
+    if (options.stdout_to == RunOptions::Stdout::closed) {
+      close(1);
+    } else if (options.stdout_to == RunOptions::Stdout::full_device) {
+      const int full = open("/dev/full", O_WRONLY);
+      if (full < 0 || dup2(full, 1) < 0) {
+        _exit(124);
+      }
+      close(full);
+    }
     if (options.run_as && (setgroups(0, nullptr) != 0 || setgid(*options.run_as) != 0 ||
                            setuid(*options.run_as) != 0)) {
       _exit(125);

@@ -27,6 +27,10 @@ struct RunOptions {
   std::chrono::milliseconds timeout{0};
   // The user (and group of the same number) the run switches to; needs root.
   std::optional<unsigned> run_as = std::nullopt;
+  // Where the program's standard output goes: captured (RunResult::out), or
+  // descriptor 1 closed, or /dev/full, where every write fails.
+  enum class Stdout { captured, closed, full_device };
+  Stdout stdout_to = Stdout::captured;
 };
 
 // Path of the binary under test, from the QUILLSTEAD environment variable.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 using quillstead::e2e::run_quillstead;
 using quillstead::e2e::RunOptions;
@@ -58,31 +59,50 @@ TEST_F(HookRoot, nearest_configuration_wins) {
   EXPECT_EQ(session_start("pkg/src").out, session_start_answer("inner"));
 }
 
-// A nested work tree without its own configuration keeps its own directory as
-// the root: the default setup, which pins the catalog's suite and knows nothing
+// A nested work tree (a submodule, or a linked work tree with its `.git` file)
+// that has no configuration of its own is served by its own top: the default
+// setup, with the catalog's suite and the documents under its top, and nothing
 // of "outer".
 TEST_F(HookRoot, search_stops_at_the_top_of_a_nested_work_tree) {
   struct Case {
-    const char* git_entry;
+    const char* top;
     bool git_is_file; // a worktree or submodule names its git directory in a file
     const char* cwd;
   };
   const Case cases[] = {
-      {"one/.git", false, "one/src"},
-      {"two/.git", false, "two"},
-      {"three/.git", true, "three/src"},
+      {"one", false, "one/src"},
+      {"two", false, "two"},
+      {"three", true, "three/src/deep"},
   };
   for (const Case& c : cases) {
+    const fs::path top = c.top;
     if (c.git_is_file) {
-      m_top.write(c.git_entry, "gitdir: ../.git/worktrees/nested\n");
+      m_top.write(top / ".git", "gitdir: ../.git/worktrees/nested\n");
     } else {
-      fs::create_directories(m_top / c.git_entry);
+      fs::create_directories(m_top / top / ".git");
     }
+    m_top.write(top / "docs/quillstead/nested.md", must_read_standard("nested"));
     const RunResult result = session_start(c.cwd);
     EXPECT_EQ(result.status, 0) << c.cwd;
     EXPECT_EQ(result.out.find("outer"), std::string::npos) << c.cwd << ": " << result.out;
+    EXPECT_NE(result.out.find("- nested: Rule of nested."), std::string::npos) << c.cwd;
     EXPECT_NE(result.out.find("- concise-communication: "), std::string::npos) << c.cwd;
   }
+}
+
+// Outside any work tree the hook does not look up at all: a quillstead.yaml
+// planted in a shared folder above must not reach the agent.
+TEST_F(HookRoot, outside_a_work_tree_the_current_folder_is_the_root) {
+  TempDir shared;
+  shared.write("quillstead.yaml", "version: 1\n");
+  shared.write("docs/quillstead/planted.md", must_read_standard("planted"));
+  fs::create_directories(shared / "project/src");
+  const RunResult result =
+      run_quillstead({"adapter-hook", "codex", "--event", "session-start"},
+                     RunOptions{shared / "project/src", "{}", {{"TMPDIR", m_tmp.path().string()}}});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out.find("planted"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("- concise-communication: "), std::string::npos) << result.out;
 }
 
 TEST_F(HookRoot, configuration_above_that_does_not_load_silences_the_hook) {
@@ -91,6 +111,60 @@ TEST_F(HookRoot, configuration_above_that_does_not_load_silences_the_hook) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
+}
+
+// Every command but `init` works on the same root as the hook.
+class SubfolderCommand : public HookRoot {
+protected:
+  RunResult run_in_src(const std::vector<std::string>& args) const {
+    fs::create_directories(m_top / "src");
+    return run_quillstead(args, RunOptions{m_top / "src", "", {}});
+  }
+};
+
+TEST_F(SubfolderCommand, reads_the_repository_at_the_root) {
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"check"}, "quillstead check: 1 standards, no problems\n"},
+      {{"doctor"}, "quillstead doctor: 1 standards, adapters enabled: none\n"},
+      {{"context"},
+       "[{\"id\":\"outer\",\"path\":\"" + (m_top / "docs/quillstead/outer.md").string() +
+           "\",\"rule\":\"Rule of outer.\",\"relates-to\":[]}]\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult result = run_in_src(c.args);
+    EXPECT_EQ(result.status, 0) << c.args[0] << ": " << result.err;
+    EXPECT_EQ(result.out, c.out);
+  }
+}
+
+TEST_F(SubfolderCommand, check_reports_the_problem_of_the_root) {
+  m_top.write("docs/quillstead/broken.md", "broken");
+  const RunResult result = run_in_src({"check"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "quillstead check: invalid standard document: document must start with a "
+                        "frontmatter block\n");
+}
+
+TEST_F(SubfolderCommand, adapters_enable_configures_the_root) {
+  const RunResult result = run_in_src({"adapters", "enable", "codex"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "quillstead adapters enable codex: quillstead.yaml updated, " +
+                            (m_top / ".codex/hooks.json").string() +
+                            " updated, 0 skill(s) installed\n");
+  EXPECT_EQ(m_top.read("quillstead.yaml"), "version: 1\nadapters:\n  codex: true\n");
+  EXPECT_FALSE(fs::exists(m_top / "src/quillstead.yaml"));
+  EXPECT_FALSE(fs::exists(m_top / "src/.codex"));
+}
+
+// `init` starts a repository where it is run, even inside another one.
+TEST_F(SubfolderCommand, init_works_on_the_current_folder) {
+  const RunResult result = run_in_src({"init"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(fs::exists(m_top / "src/quillstead.yaml"));
+  EXPECT_EQ(m_top.read("quillstead.yaml"), "version: 1\n");
 }
 
 } // namespace

@@ -1,0 +1,102 @@
+#include "print.hpp"
+
+#include "util/file_io.hpp"
+#include "util/utf8.hpp"
+
+#include <cerrno>
+#include <cstddef>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quillstead::cli {
+namespace {
+
+constexpr char k_hex_digits[] = "0123456789abcdef";
+
+bool is_control(char32_t character) {
+  return character < 0x20 || (character >= 0x7F && character <= 0x9F);
+}
+
+void append_hex(std::string& out, unsigned value) {
+  for (int shift = 12; shift >= 0; shift -= 4) {
+    out += k_hex_digits[(value >> shift) & 0xFU];
+  }
+}
+
+// Writes all of the text; returns 0 or the errno of the write that failed.
+int write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t count = ::write(fd, text.data(), text.size());
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0) {
+      return errno;
+    }
+    if (count == 0) {
+      return EIO; // a write that takes nothing would otherwise loop for ever
+    }
+    text.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return 0;
+}
+
+int write_result(std::string_view command, std::string text) {
+  text += '\n';
+  const int error = write_all(STDOUT_FILENO, text);
+  if (error == 0) {
+    return 0;
+  }
+  return print_failure(command,
+                       "cannot write to standard output: " + file_io::os_error_text(error));
+}
+
+} // namespace
+
+void hold_closed_standard_streams() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+      continue;
+    }
+    // The lower descriptors are open by now, so open() returns this one.
+    const int placeholder = ::open("/dev/null", O_RDONLY);
+    if (placeholder >= 0 && placeholder != fd) {
+      ::dup2(placeholder, fd);
+      ::close(placeholder);
+    }
+  }
+}
+
+std::string escape_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t offset = 0;
+  while (offset < text.size()) {
+    const std::size_t start = offset;
+    const utf8::Decoded decoded = utf8::decode_next(text, offset);
+    if (decoded.valid && is_control(decoded.character)) {
+      out += "\\u";
+      append_hex(out, static_cast<unsigned>(decoded.character));
+    } else {
+      out.append(text, start, offset - start);
+    }
+  }
+  return out;
+}
+
+int print_result(std::string_view command, std::string_view line) {
+  return write_result(command, escape_controls(line));
+}
+
+int print_escaped_result(std::string_view command, std::string_view text) {
+  return write_result(command, std::string(text));
+}
+
+int print_failure(std::string_view command, std::string_view message) {
+  const std::string line =
+      "quillstead " + std::string(command) + ": " + escape_controls(message) + "\n";
+  write_all(STDERR_FILENO, line);
+  return 1;
+}
+
+} // namespace quillstead::cli

@@ -1,0 +1,39 @@
+#pragma once
+
+// The front end's printing: the one result line or error line of a command.
+// Anything in them may come from a cloned repository (file names, values from
+// quillstead.yaml), so control characters are written escaped, never raw: a
+// file name must not be able to move the cursor, recolour the terminal or
+// forge a line of its own.
+
+#include <string>
+#include <string_view>
+
+namespace quillstead::cli {
+
+// Puts a placeholder on each of descriptors 0, 1 and 2 that the process was
+// started without: /dev/null opened for reading, so reads end at once and writes
+// fail with "Bad file descriptor" as they would on the closed stream. Without it
+// the first file the command opens would become "standard output", and the
+// result line would be written into that file. Called first thing in main.
+void hold_closed_standard_streams();
+
+// The text with every control character written as "\u" and four lowercase
+// hex digits: C0 (newline and tab included), DEL and U+0080 to U+009F. Bytes
+// that are not UTF-8 are left as they are: the messages carry file names and
+// values already made valid (U+FFFD), so none reach this far.
+std::string escape_controls(std::string_view text);
+
+// Prints the command's result line (with control characters escaped) and
+// returns 0. When standard output cannot be written, says so on standard error,
+// as "quillstead {command}: cannot write to standard output: {OS text}", and
+// returns 1.
+int print_result(std::string_view command, std::string_view line);
+
+// Like print_result for output that is already escaped (JSON): written as it is.
+int print_escaped_result(std::string_view command, std::string_view text);
+
+// Prints "quillstead {command}: {message}" on standard error, escaped, and returns 1.
+int print_failure(std::string_view command, std::string_view message);
+
+} // namespace quillstead::cli
