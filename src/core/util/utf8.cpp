@@ -101,6 +101,15 @@ std::size_t count_characters(std::string_view bytes) {
   return count;
 }
 
+std::size_t count_utf16_units(std::string_view bytes) {
+  std::size_t count = 0;
+  std::size_t offset = 0;
+  while (offset < bytes.size()) {
+    count += decode_next(bytes, offset).character > 0xFFFF ? 2 : 1;
+  }
+  return count;
+}
+
 std::string to_valid(std::string_view bytes) {
   if (is_valid(bytes)) {
     return std::string(bytes);
