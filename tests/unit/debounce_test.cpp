@@ -290,6 +290,33 @@ TEST_F(SessionFile, store_creates_private_folders_and_writes_the_compact_form) {
   EXPECT_EQ(std::distance(fs::directory_iterator(sessions()), fs::directory_iterator()), 1);
 }
 
+TEST_F(SessionFile, folders_open_to_others_are_made_private_before_use) {
+  const auto mode_of = [](const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+  };
+  const auto open_up = [&] {
+    ASSERT_EQ(::chmod((m_root / "quillstead").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(sessions().c_str(), 02755), 0);
+  };
+  ASSERT_TRUE(store_session_state(state_file(), m_state));
+  open_up();
+  EXPECT_EQ(load_session_state(state_file()), m_state);
+  EXPECT_EQ(mode_of(m_root / "quillstead"), 0700u);
+  EXPECT_EQ(mode_of(sessions()), 0700u);
+
+  open_up();
+  EXPECT_TRUE(store_session_state(state_file(), SessionState{}));
+  EXPECT_EQ(mode_of(m_root / "quillstead"), 0700u);
+  EXPECT_EQ(mode_of(sessions()), 0700u);
+
+  // The owner's own bits are the owner's choice.
+  ASSERT_EQ(::chmod(sessions().c_str(), 0577), 0);
+  EXPECT_EQ(load_session_state(state_file()), SessionState{});
+  EXPECT_EQ(mode_of(sessions()), 0500u);
+}
+
 TEST_F(SessionFile, store_creates_a_missing_temporary_directory) {
   const fs::path file = m_root / "made" / "here" / "quillstead" / "sessions" / "s1.json";
   EXPECT_TRUE(store_session_state(file, m_state));
