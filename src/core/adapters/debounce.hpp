@@ -54,8 +54,9 @@ struct HookInputs {
   std::optional<std::string> session_id; // absent when unusable as a file name
 };
 
-// Parses the event once. A session id that is empty, ".", "..", or contains "/"
-// or a NUL byte is treated as absent.
+// Parses the event once. A session id that contains "/" or a NUL byte is
+// treated as absent; any other, "", "." and ".." included, names a file inside
+// the sessions folder once ".json" is appended.
 HookInputs read_hook_inputs(std::string_view input, AdapterHookEvent event);
 
 } // namespace quillstead::adapters
