@@ -36,22 +36,22 @@ struct DueCase {
 void PrintTo(const DueCase& c, std::ostream* os) { *os << "after " << c.reinject_after << ", prompt " << c.prompt_count << ", recorded "
       << (c.recorded_at ? std::to_string(*c.recorded_at) : "never"); }
 
-class TakeIfDue : public ::testing::TestWithParam<DueCase> {};
+class IsDue : public ::testing::TestWithParam<DueCase> {};
 
-TEST_P(TakeIfDue, keeps_or_drops_and_records_only_what_it_keeps) {
+TEST_P(IsDue, keeps_or_drops_without_recording) {
   const DueCase& c = GetParam();
   SessionState state;
   state.prompt_count = c.prompt_count;
   if (c.recorded_at) {
     state.last_injected_at["a"] = *c.recorded_at;
   }
-  EXPECT_EQ(take_if_due(state, "a", c.reinject_after), c.kept);
-  const std::uint32_t expected = c.kept ? c.prompt_count : c.recorded_at.value_or(0);
-  EXPECT_EQ(state.last_injected_at.at("a"), expected);
+  const SessionState before = state;
+  EXPECT_EQ(is_due(state, "a", c.reinject_after), c.kept);
+  EXPECT_EQ(state, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, TakeIfDue,
+    Cases, IsDue,
     ::testing::Values(DueCase{0, 5, std::nullopt, true}, DueCase{0, 5, 5, true},
                       DueCase{0, 5, 9, true}, DueCase{3, 1, std::nullopt, true},
                       DueCase{3, 3, 2, false}, DueCase{3, 4, 2, false}, DueCase{3, 5, 2, true},
@@ -59,9 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // A recorded prompt after the current one counts as distance 0.
                       DueCase{3, 1, 2, false}, DueCase{1, 0, 4294967295u, false}));
 
-TEST(TakeIfDue, leaves_other_keys_alone) {
-  SessionState state = state_of(4, {{"a", 1}, {"b", 4}});
-  EXPECT_TRUE(take_if_due(state, "skill:a", 3));
+TEST(RecordMention, sets_the_current_prompt_and_leaves_other_keys_alone) {
+  SessionState state = state_of(4, {{"a", 1}, {"b", 9}});
+  record_mention(state, "skill:a");
+  record_mention(state, "b");
   EXPECT_EQ(state, state_of(4, {{"a", 1}, {"b", 4}, {"skill:a", 4}}));
 }
 
