@@ -101,8 +101,8 @@ FittedContext fit_context(const std::vector<ContextItem>& items,
     return {joined(items), items.size()};
   }
   const Items all(items);
-  // The longest run of leading items that fits on its own, less what the
-  // closing line needs.
+  // From the longest run of leading items that fits on its own, shorter runs
+  // until the closing line fits below it too.
   const auto fitting =
       std::upper_bound(leading_units.begin(), leading_units.end(), k_agent_context_limit);
   for (auto kept = static_cast<std::size_t>(fitting - leading_units.begin()); kept-- > 1;) {
