@@ -3,9 +3,11 @@
 // the answer, when there is one, is one line of valid JSON.
 
 #include "adapters/claude_code_hook.hpp"
+#include "adapters/context_limit.hpp"
 #include "adapters/debounce.hpp"
 #include "fuzz_support.hpp"
 #include "suite.hpp"
+#include "util/utf8.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -38,6 +40,10 @@ void check_answer(const std::optional<std::string>& answer) {
   require(answer->find('\n') == std::string::npos, "the answer is one line");
   const auto parsed = nlohmann::json::parse(*answer, nullptr, false);
   require(!parsed.is_discarded() && parsed.is_object(), "the answer is a JSON object");
+  const std::string& context =
+      parsed["hookSpecificOutput"]["additionalContext"].get_ref<const std::string&>();
+  require(utf8::count_utf16_units(context) <= k_agent_context_limit,
+          "the answer stays within what the agent tools keep");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,48 @@ TEST_F(Hook, linked_state_file_is_left_alone_and_the_answer_still_printed) {
   EXPECT_EQ(prompt("{\"session_id\":\"s1\",\"prompt\":\"flaky\"}").out, k_flaky_answer);
   EXPECT_EQ(m_tmp.read("elsewhere.json"), "{\"prompt_count\":7}");
   EXPECT_TRUE(fs::is_symlink(sessions() / "s1.json"));
+}
+
+// What a JavaScript program's string length gives for UTF-8 text.
+std::size_t utf16_units(const std::string& text) {
+  std::size_t units = 0;
+  for (const unsigned char byte : text) {
+    units += (byte & 0xC0) != 0x80 ? 1 : 0;
+    units += byte >= 0xF0 ? 1 : 0;
+  }
+  return units;
+}
+
+TEST_F(Hook, an_answer_over_the_agent_limit_names_what_it_leaves_out_and_brings_it_later) {
+  // Three standards of 4,000 characters (8,000 bytes) each: two fit.
+  std::string rule;
+  for (int i = 0; i < 4000; ++i) {
+    rule += "\xC3\xA9";
+  }
+  for (const std::string id : {"big1", "big2", "big3"}) {
+    m_repo.write("docs/quillstead/" + id + ".md", standard_text(id, "keywords: [big]\n", rule));
+  }
+  const std::string input = "{\"session_id\":\"s1\",\"prompt\":\"big\"}";
+
+  RunResult result = prompt(input);
+  EXPECT_EQ(result.status, 0);
+  auto answer = nlohmann::json::parse(result.out, nullptr, false);
+  ASSERT_FALSE(answer.is_discarded()) << result.out.substr(0, 200);
+  std::string context = answer["hookSpecificOutput"]["additionalContext"].get<std::string>();
+  EXPECT_LE(utf16_units(context), 10000u);
+  EXPECT_EQ(context.rfind("Relevant project standard(s):\n- big1: " + rule + "\n- big2: " + rule +
+                              "\n\nLeft out to stay within the agent's 10,000-character limit: "
+                              "big3. See them with: quillstead context --prompt \"\xE2\x80\xA6\"",
+                          0),
+            0u);
+  EXPECT_EQ(state("s1"), "{\"prompt_count\":1,\"last_injected_at\":{\"big1\":1,\"big2\":1}}");
+
+  result = prompt(input);
+  answer = nlohmann::json::parse(result.out, nullptr, false);
+  context = answer["hookSpecificOutput"]["additionalContext"].get<std::string>();
+  EXPECT_EQ(context, "Relevant project standard(s):\n- big3: " + rule);
+  EXPECT_EQ(state("s1"),
+            "{\"prompt_count\":2,\"last_injected_at\":{\"big1\":1,\"big2\":1,\"big3\":2}}");
 }
 
 } // namespace

@@ -158,6 +158,17 @@ protected:
     return true;
   }
 
+  // The hook makes the state folders private to their owner before using them;
+  // folders that start so show that a run which must write nothing, wrote nothing.
+  void make_state_folders_private() const {
+    for (const fs::path& folder : {tmp() / "quillstead", sessions()}) {
+      if (fs::is_directory(fs::symlink_status(folder))) {
+        fs::permissions(folder, fs::perms::others_all | fs::perms::group_all,
+                        fs::perm_options::remove);
+      }
+    }
+  }
+
   // Both folders as they are now, for comparing after a run.
   std::pair<std::map<std::string, std::string>, std::map<std::string, std::string>>
   snapshot() const {
@@ -276,6 +287,7 @@ TEST_F(Hostile, unwritable_sessions_folder_still_gives_the_answer) {
   if (!run_unprivileged()) {
     GTEST_SKIP() << k_unreachable_program;
   }
+  make_state_folders_private();
   const auto before = snapshot();
 
   expect_flaky_answer(hook(k_flaky_input));
@@ -390,6 +402,7 @@ TEST_F(Hostile, state_places_of_the_wrong_kind_still_give_the_answer) {
     } else {
       write_file(place, "in the way\n");
     }
+    make_state_folders_private();
     const auto before = snapshot();
     expect_flaky_answer(hook(k_flaky_input));
     EXPECT_EQ(snapshot(), before) << place;
@@ -414,6 +427,7 @@ TEST_F(Hostile, links_at_the_state_places_are_never_followed) {
     fs::remove_all(tmp());
     fs::create_directories(link.parent_path());
     fs::create_symlink(target, link);
+    make_state_folders_private();
     const auto before = snapshot();
     expect_flaky_answer(hook(k_flaky_input));
     EXPECT_EQ(snapshot(), before) << link;

@@ -180,5 +180,57 @@ TEST_F(HookResponse, skills_alone_surviving_give_only_the_skills_block) {
   EXPECT_EQ(m_state, (SessionState{2, {{"db", 1}, {"skill:Debug it", 1}, {"skill:debugging", 2}}}));
 }
 
+// ---- answers over the agent tools' limit ----
+
+const std::string k_left_out = "Left out to stay within the agent's 10,000-character limit: ";
+
+Standard standard_with_rule(std::string id, std::vector<std::string> keywords, bool must_read,
+                            std::string rule) {
+  Standard standard = make_standard(std::move(id), std::move(keywords), must_read);
+  standard.rule = std::move(rule);
+  return standard;
+}
+
+TEST_F(HookResponse, an_answer_of_exactly_the_limit_is_unchanged) {
+  // 37 units of heading and "- big: ", a rule of 9,962 characters ending in a
+  // character of two UTF-16 units: 10,000 in all.
+  m_graph = make_graph(
+      {standard_with_rule("big", {"big"}, false, std::string(9961, 'r') + "\xF0\x9F\x98\x80")});
+  const auto answer = prompt("big", 0);
+  const std::vector<ResolvedStandard> all = resolve_by_keyword_only(m_graph, "big");
+  EXPECT_EQ(context_of(answer), format_context(all, {}));
+  EXPECT_EQ(m_state, (SessionState{1, {{"big", 1}}}));
+}
+
+TEST_F(HookResponse, items_left_out_are_named_not_recorded_and_come_back_next_time) {
+  const std::string rule(4000, 'r');
+  m_graph = make_graph({standard_with_rule("s1", {"big"}, false, rule),
+                        standard_with_rule("s2", {"big"}, false, rule),
+                        standard_with_rule("s3", {"big"}, false, rule)});
+  m_skills = {make_skill("helper", "Helper", "Helps.", {"big"})};
+
+  EXPECT_EQ(context_of(prompt("big", 3)),
+            "Relevant project standard(s):\n- s1: " + rule + "\n- s2: " + rule + "\n\n" +
+                k_left_out +
+                "s3, skill:helper. See the standards with: quillstead context --prompt "
+                "\"\xE2\x80\xA6\"; the skills are among the agent's installed skills.");
+  EXPECT_EQ(m_state, (SessionState{1, {{"s1", 1}, {"s2", 1}}}));
+
+  EXPECT_EQ(context_of(prompt("big", 3)), "Relevant project standard(s):\n- s3: " + rule + "\n\n" +
+                                              k_skills_heading + "- Helper: Helps.");
+  EXPECT_EQ(m_state, (SessionState{2, {{"s1", 1}, {"s2", 1}, {"s3", 2}, {"skill:helper", 2}}}));
+}
+
+TEST_F(HookResponse, session_start_over_the_limit_points_to_the_context_command) {
+  const std::string rule(6000, 'r');
+  m_graph = make_graph(
+      {standard_with_rule("a", {}, true, rule), standard_with_rule("b", {}, true, rule)});
+  const auto answer = claude_code_hook_response(m_graph, m_skills, AdapterHookEvent::session_start,
+                                                std::nullopt, 3, m_state);
+  EXPECT_EQ(context_of(answer), "Relevant project standard(s):\n- a: " + rule + "\n\n" +
+                                    k_left_out + "b. See them with: quillstead context");
+  EXPECT_EQ(m_state, SessionState{});
+}
+
 } // namespace
 } // namespace quillstead::adapters

@@ -36,22 +36,22 @@ struct DueCase {
 void PrintTo(const DueCase& c, std::ostream* os) { *os << "after " << c.reinject_after << ", prompt " << c.prompt_count << ", recorded "
       << (c.recorded_at ? std::to_string(*c.recorded_at) : "never"); }
 
-class TakeIfDue : public ::testing::TestWithParam<DueCase> {};
+class IsDue : public ::testing::TestWithParam<DueCase> {};
 
-TEST_P(TakeIfDue, keeps_or_drops_and_records_only_what_it_keeps) {
+TEST_P(IsDue, keeps_or_drops_without_recording) {
   const DueCase& c = GetParam();
   SessionState state;
   state.prompt_count = c.prompt_count;
   if (c.recorded_at) {
     state.last_injected_at["a"] = *c.recorded_at;
   }
-  EXPECT_EQ(take_if_due(state, "a", c.reinject_after), c.kept);
-  const std::uint32_t expected = c.kept ? c.prompt_count : c.recorded_at.value_or(0);
-  EXPECT_EQ(state.last_injected_at.at("a"), expected);
+  const SessionState before = state;
+  EXPECT_EQ(is_due(state, "a", c.reinject_after), c.kept);
+  EXPECT_EQ(state, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, TakeIfDue,
+    Cases, IsDue,
     ::testing::Values(DueCase{0, 5, std::nullopt, true}, DueCase{0, 5, 5, true},
                       DueCase{0, 5, 9, true}, DueCase{3, 1, std::nullopt, true},
                       DueCase{3, 3, 2, false}, DueCase{3, 4, 2, false}, DueCase{3, 5, 2, true},
@@ -59,9 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // A recorded prompt after the current one counts as distance 0.
                       DueCase{3, 1, 2, false}, DueCase{1, 0, 4294967295u, false}));
 
-TEST(TakeIfDue, leaves_other_keys_alone) {
-  SessionState state = state_of(4, {{"a", 1}, {"b", 4}});
-  EXPECT_TRUE(take_if_due(state, "skill:a", 3));
+TEST(RecordMention, sets_the_current_prompt_and_leaves_other_keys_alone) {
+  SessionState state = state_of(4, {{"a", 1}, {"b", 9}});
+  record_mention(state, "skill:a");
+  record_mention(state, "b");
   EXPECT_EQ(state, state_of(4, {{"a", 1}, {"b", 4}, {"skill:a", 4}}));
 }
 
@@ -288,6 +289,33 @@ TEST_F(SessionFile, store_creates_private_folders_and_writes_the_compact_form) {
   }
   // Nothing but the state file is left behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(sessions()), fs::directory_iterator()), 1);
+}
+
+TEST_F(SessionFile, folders_open_to_others_are_made_private_before_use) {
+  const auto mode_of = [](const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+  };
+  const auto open_up = [&] {
+    ASSERT_EQ(::chmod((m_root / "quillstead").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(sessions().c_str(), 02755), 0);
+  };
+  ASSERT_TRUE(store_session_state(state_file(), m_state));
+  open_up();
+  EXPECT_EQ(load_session_state(state_file()), m_state);
+  EXPECT_EQ(mode_of(m_root / "quillstead"), 0700u);
+  EXPECT_EQ(mode_of(sessions()), 0700u);
+
+  open_up();
+  EXPECT_TRUE(store_session_state(state_file(), SessionState{}));
+  EXPECT_EQ(mode_of(m_root / "quillstead"), 0700u);
+  EXPECT_EQ(mode_of(sessions()), 0700u);
+
+  // The owner's own bits are the owner's choice.
+  ASSERT_EQ(::chmod(sessions().c_str(), 0577), 0);
+  EXPECT_EQ(load_session_state(state_file()), SessionState{});
+  EXPECT_EQ(mode_of(sessions()), 0500u);
 }
 
 TEST_F(SessionFile, store_creates_a_missing_temporary_directory) {

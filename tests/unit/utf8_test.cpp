@@ -24,5 +24,14 @@ TEST(IsValid, finds_every_sequence_whatever_its_place_among_ascii_blocks) {
   EXPECT_FALSE(is_valid(std::string(63, 'x') + "\x80"));
 }
 
+// What a JavaScript program's string length says of the same text.
+TEST(CountUtf16Units, counts_two_for_characters_beyond_the_basic_plane) {
+  EXPECT_EQ(count_utf16_units(""), 0u);
+  EXPECT_EQ(count_utf16_units("a\n"), 2u);
+  EXPECT_EQ(count_utf16_units("\xC3\xA9\xE2\x80\x94\xEF\xBF\xBF"), 3u); // U+FFFF is one
+  EXPECT_EQ(count_utf16_units("\xF0\x90\x80\x80\xF0\x9F\x98\x80"), 4u);  // U+10000, an emoji
+  EXPECT_EQ(count_utf16_units("\xFF\xE2\x80"), 2u); // each ill-formed sequence as U+FFFD
+}
+
 } // namespace
 } // namespace quillstead::utf8

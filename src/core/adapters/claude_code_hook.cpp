@@ -1,5 +1,6 @@
 #include "adapters/claude_code_hook.hpp"
 
+#include "adapters/context_limit.hpp"
 #include "util/json_text.hpp"
 
 #include <string_view>
@@ -19,11 +20,17 @@ struct Mentions {
   std::vector<ResolvedSkill> skills;
 };
 
-void append_line(std::string& text, std::string_view label, std::string_view detail) {
-  text += "- ";
-  text += label;
-  text += ": ";
-  text += detail;
+// The command that shows the standards an answer had to leave out: the prompt's
+// matches, or with no prompt the must-read standards of a session's start.
+constexpr std::string_view k_prompt_command = "quillstead context --prompt \"\u2026\"";
+constexpr std::string_view k_session_start_command = "quillstead context";
+
+std::string line_of(std::string_view label, std::string_view detail) {
+  std::string line = "- ";
+  line += label;
+  line += ": ";
+  line += detail;
+  return line;
 }
 
 Mentions matches_of_prompt(const StandardGraph& graph, const std::vector<Skill>& skills,
@@ -34,36 +41,49 @@ Mentions matches_of_prompt(const StandardGraph& graph, const std::vector<Skill>&
   return {resolve_by_keyword_only(graph, *prompt), resolve_skills_by_keyword_only(skills, *prompt)};
 }
 
-// Keeps the items that are due, in their order, recording each one kept.
+// Keeps the items that are due, in their order. Nothing is recorded yet: only
+// what the answer finally holds counts as mentioned.
 template <typename Item, typename KeyOf>
 void keep_due(std::vector<Item>& items, KeyOf key_of, std::uint32_t reinject_after,
-              SessionState& state) {
-  auto kept = items.begin();
-  for (auto item = items.begin(); item != items.end(); ++item) {
-    if (take_if_due(state, key_of(*item), reinject_after)) {
-      if (kept != item) {
-        *kept = std::move(*item);
-      }
-      ++kept;
-    }
-  }
-  items.erase(kept, items.end());
+              const SessionState& state) {
+  std::erase_if(items,
+                [&](const Item& item) { return !is_due(state, key_of(item), reinject_after); });
 }
 
-void drop_recent(Mentions& mentions, std::uint32_t reinject_after, SessionState& state) {
+std::string skill_key(const ResolvedSkill& skill) {
+  return std::string(k_skill_key_prefix) + skill.id;
+}
+
+void drop_recent(Mentions& mentions, std::uint32_t reinject_after, const SessionState& state) {
   keep_due(
       mentions.standards,
       [](const ResolvedStandard& standard) -> std::string_view { return standard.id; },
       reinject_after, state);
-  std::string key{k_skill_key_prefix};
-  keep_due(
-      mentions.skills,
-      [&key](const ResolvedSkill& skill) -> std::string_view {
-        key.resize(k_skill_key_prefix.size());
-        key += skill.id;
-        return key;
-      },
-      reinject_after, state);
+  keep_due(mentions.skills, skill_key, reinject_after, state);
+}
+
+// One item per standard, then per skill; each holds the heading or blank line
+// before it, so that the items joined are the whole text.
+std::vector<ContextItem> context_items(const std::vector<ResolvedStandard>& standards,
+                                       const std::vector<ResolvedSkill>& skills) {
+  std::vector<ContextItem> items;
+  items.reserve(standards.size() + skills.size());
+  for (const ResolvedStandard& standard : standards) {
+    const std::string_view before = items.empty() ? k_standards_heading : "\n";
+    items.push_back(
+        {std::string(before) + line_of(standard.id, standard.rule), standard.id, false});
+  }
+  const bool after_standards = !items.empty();
+  for (std::size_t i = 0; i < skills.size(); ++i) {
+    std::string before = "\n";
+    if (i == 0) {
+      before = after_standards ? "\n\n" : "";
+      before += k_skills_heading;
+    }
+    items.push_back(
+        {before + line_of(skills[i].name, skills[i].description), skill_key(skills[i]), true});
+  }
+  return items;
 }
 
 } // namespace
@@ -71,26 +91,8 @@ void drop_recent(Mentions& mentions, std::uint32_t reinject_after, SessionState&
 std::string format_context(const std::vector<ResolvedStandard>& standards,
                            const std::vector<ResolvedSkill>& skills) {
   std::string text;
-  if (!standards.empty()) {
-    text += k_standards_heading;
-    for (std::size_t i = 0; i < standards.size(); ++i) {
-      if (i > 0) {
-        text += '\n';
-      }
-      append_line(text, standards[i].id, standards[i].rule);
-    }
-  }
-  if (!skills.empty()) {
-    if (!text.empty()) {
-      text += "\n\n";
-    }
-    text += k_skills_heading;
-    for (std::size_t i = 0; i < skills.size(); ++i) {
-      if (i > 0) {
-        text += '\n';
-      }
-      append_line(text, skills[i].name, skills[i].description);
-    }
+  for (const ContextItem& item : context_items(standards, skills)) {
+    text += item.text;
   }
   return text;
 }
@@ -114,8 +116,9 @@ std::optional<std::string>
 claude_code_hook_response(const StandardGraph& graph, const std::vector<Skill>& skills,
                           AdapterHookEvent event, const std::optional<std::string>& prompt,
                           std::uint32_t reinject_after, SessionState& state) {
+  const bool at_session_start = event == AdapterHookEvent::session_start;
   Mentions mentions;
-  if (event == AdapterHookEvent::session_start) {
+  if (at_session_start) {
     mentions = {resolve(graph, std::nullopt, {}), resolve_skills(skills, std::nullopt, {})};
   } else {
     ++state.prompt_count;
@@ -125,8 +128,16 @@ claude_code_hook_response(const StandardGraph& graph, const std::vector<Skill>& 
   if (mentions.standards.empty() && mentions.skills.empty()) {
     return std::nullopt;
   }
-  return hook_output_json(HookOutput{HookSpecificOutput{
-      std::string{event_hook_key(event)}, format_context(mentions.standards, mentions.skills)}});
+  const auto items = context_items(mentions.standards, mentions.skills);
+  auto fitted = fit_context(items, at_session_start ? k_session_start_command : k_prompt_command);
+  // Items left out are not recorded, so that the next prompt can bring them.
+  if (!at_session_start) {
+    for (std::size_t i = 0; i < fitted.kept; ++i) {
+      record_mention(state, items[i].key);
+    }
+  }
+  return hook_output_json(
+      HookOutput{HookSpecificOutput{std::string{event_hook_key(event)}, std::move(fitted.text)}});
 }
 
 } // namespace quillstead::adapters

@@ -39,8 +39,10 @@ std::optional<std::string> hook_output_json(HookOutput output);
 
 // Session start: the must-read standards, state untouched. A prompt: counts it,
 // takes the standards and skills its keywords match, drops those mentioned
-// within the last `reinject_after` prompts and records the rest in `state`.
-// Nothing when there is nothing to mention.
+// within the last `reinject_after` prompts and records in `state` those that
+// the answer holds. An answer over the agent tools' limit holds only the first
+// items and names the others, which stay unrecorded (fit_context). Nothing when
+// there is nothing to mention.
 std::optional<std::string>
 claude_code_hook_response(const StandardGraph& graph, const std::vector<Skill>& skills,
                           AdapterHookEvent event, const std::optional<std::string>& prompt,

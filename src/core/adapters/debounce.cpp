@@ -68,19 +68,26 @@ std::filesystem::path temporary_directory() {
 
 } // namespace
 
-bool take_if_due(SessionState& state, std::string_view key, std::uint32_t reinject_after) {
-  const std::uint32_t now = state.prompt_count;
-  auto entry = state.last_injected_at.find(key);
-  if (entry == state.last_injected_at.end()) {
-    state.last_injected_at.emplace(key, now);
+bool is_due(const SessionState& state, std::string_view key, std::uint32_t reinject_after) {
+  if (reinject_after == 0) {
     return true;
   }
-  const std::uint32_t distance = entry->second > now ? 0 : now - entry->second;
-  if (reinject_after != 0 && distance < reinject_after) {
-    return false;
+  const auto entry = state.last_injected_at.find(key);
+  if (entry == state.last_injected_at.end()) {
+    return true;
   }
-  entry->second = now;
-  return true;
+  const std::uint32_t now = state.prompt_count;
+  const std::uint32_t distance = entry->second > now ? 0 : now - entry->second;
+  return distance >= reinject_after;
+}
+
+void record_mention(SessionState& state, std::string_view key) {
+  auto entry = state.last_injected_at.find(key);
+  if (entry == state.last_injected_at.end()) {
+    state.last_injected_at.emplace(key, state.prompt_count);
+  } else {
+    entry->second = state.prompt_count;
+  }
 }
 
 std::optional<SessionState> parse_session_state(std::string_view text) {

@@ -27,10 +27,13 @@ struct SessionState {
   friend bool operator==(const SessionState&, const SessionState&) = default;
 };
 
-// Decides whether the item under `key` is mentioned at the current prompt and,
-// when it is, records the current prompt for it. With `reinject_after` 0 every
-// item is mentioned.
-bool take_if_due(SessionState& state, std::string_view key, std::uint32_t reinject_after);
+// Whether the item under `key` may be mentioned at the current prompt: never
+// mentioned, or at least `reinject_after` prompts ago. With `reinject_after` 0
+// every item may.
+bool is_due(const SessionState& state, std::string_view key, std::uint32_t reinject_after);
+
+// Records the current prompt as the latest mention of the item under `key`.
+void record_mention(SessionState& state, std::string_view key);
 
 // Reads a state file's text. Nothing when it is not one JSON object, when a key
 // repeats anywhere in it, or when a field has the wrong type or a number that is
@@ -54,8 +57,9 @@ struct HookInputs {
   std::optional<std::string> session_id; // absent when unusable as a file name
 };
 
-// Parses the event once. A session id that is empty, ".", "..", or contains "/"
-// or a NUL byte is treated as absent.
+// Parses the event once. A session id that contains "/" or a NUL byte is
+// treated as absent; any other, "", "." and ".." included, names a file inside
+// the sessions folder once ".json" is appended.
 HookInputs read_hook_inputs(std::string_view input, AdapterHookEvent event);
 
 } // namespace quillstead::adapters

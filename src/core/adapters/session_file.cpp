@@ -76,6 +76,15 @@ bool owned_by_us(const struct stat& status) {
   return status.st_uid == ::geteuid();
 }
 
+// A folder of ours that others may change (a 0777 one, say) would let them swap
+// what lies inside, so its bits for group and others are cleared first, on the
+// open descriptor, so that the folder checked is the folder changed. The
+// owner's own bits are left as they are.
+bool made_private(int folder, const struct stat& status) {
+  const mode_t others = S_IRWXG | S_IRWXO;
+  return (status.st_mode & others) == 0 || ::fchmod(folder, status.st_mode & S_IRWXU) == 0;
+}
+
 Descriptor open_private_folder(int parent, const std::string& name, bool create) {
   if (create && ::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) {
     return {};
@@ -83,7 +92,8 @@ Descriptor open_private_folder(int parent, const std::string& name, bool create)
   Descriptor folder(
       ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat status {};
-  if (!folder.valid() || ::fstat(folder.get(), &status) != 0 || !owned_by_us(status)) {
+  if (!folder.valid() || ::fstat(folder.get(), &status) != 0 || !owned_by_us(status) ||
+      !made_private(folder.get(), status)) {
     return {};
   }
   return folder;

@@ -2,7 +2,8 @@
 
 // Reading and replacing a session's state file. The file lives in a shared
 // temporary directory, so neither it nor its two folders is trusted when it is
-// a symbolic link or belongs to another user.
+// a symbolic link or belongs to another user, and the two folders are made
+// private to their owner before anything in them is used.
 
 #include "adapters/debounce.hpp"
 

@@ -101,6 +101,24 @@ std::size_t count_characters(std::string_view bytes) {
   return count;
 }
 
+std::size_t count_utf16_units(std::string_view bytes) {
+  std::size_t count = 0;
+  if (is_valid(bytes)) {
+    // The quick way for valid text: a character begins at each byte that does
+    // not continue one, and those beyond U+FFFF begin with 0xF0 to 0xF4.
+    for (const unsigned char byte : bytes) {
+      count += (byte & 0xC0) != 0x80 ? 1 : 0;
+      count += byte >= 0xF0 ? 1 : 0;
+    }
+    return count;
+  }
+  std::size_t offset = 0;
+  while (offset < bytes.size()) {
+    count += decode_next(bytes, offset).character > 0xFFFF ? 2 : 1;
+  }
+  return count;
+}
+
 std::string to_valid(std::string_view bytes) {
   if (is_valid(bytes)) {
     return std::string(bytes);

@@ -25,6 +25,10 @@ bool is_valid(std::string_view bytes);
 // Characters, each ill-formed sequence counting as one.
 std::size_t count_characters(std::string_view bytes);
 
+// UTF-16 code units, the length a JavaScript string gives: two for a
+// character beyond U+FFFF, one for any other and for each ill-formed sequence.
+std::size_t count_utf16_units(std::string_view bytes);
+
 // The text with each ill-formed sequence replaced by U+FFFD.
 std::string to_valid(std::string_view bytes);
 
