@@ -208,7 +208,8 @@ Result<GlobWalk, WalkError> start_walk(const std::filesystem::path& root,
         state->only_recursive_from[i + 1] && state->components[i].is_recursive_component();
   }
 
-  // The base is the one entry of a frame that stands for nothing listed.
+  // The walk starts from a frame whose one entry is the base, at the first
+  // component; a base that is no directory holds nothing to match.
   Frame& top = state->frames.emplace_back();
   if (is_directory(base)) {
     top.entries.push_back(Entry{base, {0}, true, false});
