@@ -242,3 +242,64 @@ TEST_F(GlobWalkTree, the_current_directory_root_gives_bare_relative_paths) {
   EXPECT_EQ(nested, Paths{"docs/quillstead/a.md"});
   EXPECT_EQ(top, Paths{"top.md"});
 }
+
+TEST_F(GlobWalkTree, several_recursive_components_yield_each_path_once_in_order) {
+  // Every "a" could be the one that a component meets, so most files match in
+  // many ways; each still comes once, and "a" (a folder) sorts before "b.md".
+  std::string folder;
+  for (int depth = 1; depth <= 6; ++depth) {
+    folder += "a/";
+    make_file(folder + "b.md");
+  }
+  make_file("a/a/z.md");
+  const std::string a3 = "a/a/a/";
+  struct Case {
+    std::string pattern;
+    Paths expected;
+  };
+  const Case cases[] = {
+      {"**/a/**/a/**/a/**/b.md",
+       {a3 + "a/a/a/b.md", a3 + "a/a/b.md", a3 + "a/b.md", a3 + "b.md"}},
+      {"**/a/*.md", {a3 + "a/a/a/b.md", a3 + "a/a/b.md", a3 + "a/b.md", a3 + "b.md", "a/a/b.md",
+                     "a/a/z.md", "a/b.md"}},
+      {"**/a/a/**/z.md", {"a/a/z.md"}},
+      {"a/**/**/a/**/", {"a/a", a3, a3 + "a", a3 + "a/a", a3 + "a/a/a"}},
+  };
+  for (const Case& c : cases) {
+    Paths expected = c.expected;
+    for (std::string& path : expected) {
+      if (path.back() == '/') {
+        path.pop_back();
+      }
+    }
+    EXPECT_EQ(walk(c.pattern), expected) << c.pattern;
+  }
+}
+
+TEST_F(GlobWalkTree, a_fan_out_of_links_enters_each_directory_once) {
+  // Three links at each of two levels: nine paths lead to leaf.md.
+  for (const char* link : {"l0", "l1", "l2"}) {
+    make_link(std::string("docs/quillstead/") + link, "../../shared/one");
+    make_link(std::string("shared/one/") + link, "../two");
+  }
+  make_file("shared/two/leaf.md");
+  EXPECT_EQ(walk(k_default_pattern), Paths{"docs/quillstead/l0/l0/leaf.md"});
+  // A directory reached again is still a result itself; only what is below it
+  // is not walked again.
+  EXPECT_EQ(walk("docs/quillstead/**/l*/"),
+            (Paths{"docs/quillstead/l0", "docs/quillstead/l0/l0", "docs/quillstead/l0/l1",
+                   "docs/quillstead/l0/l2", "docs/quillstead/l1", "docs/quillstead/l2"}));
+  // Reached again where other components stand, a directory is walked for those.
+  EXPECT_EQ(walk("docs/quillstead/**/l2/*/*.md"),
+            (Paths{"docs/quillstead/l2/l0/leaf.md", "docs/quillstead/l2/l1/leaf.md",
+                   "docs/quillstead/l2/l2/leaf.md"}));
+
+  // A link back to a directory on the way down is still an error, not a skip.
+  make_link("shared/two/back", "../../docs/quillstead");
+  const std::string first = (m_root / "docs/quillstead/l0/l0").native();
+  EXPECT_EQ(walk(k_default_pattern),
+            (Paths{"error: attempting to read `" + first +
+                       "/back` resulted in an error: Too many levels of symbolic links (os "
+                       "error 40)",
+                   "docs/quillstead/l0/l0/leaf.md"}));
+}

@@ -2,62 +2,96 @@
 
 #include "utf8.hpp"
 
-// The walk keeps a stack of candidate paths, each with the index of the pattern
-// component it still has to meet. A component without wildcards is looked up
-// directly, so directories outside the pattern's literal prefix are never
-// listed. A component with wildcards lists the directory, sorts the entries by
-// name and pushes them in reverse, so they pop in ascending order and everything
-// below an entry comes before the entries after it.
+// The pattern is split at "/" into components, and a position is the index of
+// the component that the next name on a path has to meet; the position one past
+// the last component means the whole pattern is met. A path is a result when it
+// has reached that end, or, for a directory, a run of "**" that closes the
+// pattern (a final "**" matches the directory itself, so it comes first).
 //
-// A "**" component first puts a directory's entries back on the stack under the
-// same "**" and then tries the directory itself against the components after
-// it, which makes "**" match any number of directories, none included.
+// The walk is depth-first over directories, and each directory is visited once
+// per walk with the set of positions active there, however many ways of
+// matching lead to it. Its entries are sorted by name and each one is matched
+// against every active position; an entry carries the union of the positions it
+// reaches, and everything below an entry comes before the entries after it. A
+// "**" keeps its position for every entry below it and also lets the component
+// after it meet the same entries, which makes "**" match any number of
+// directories, none included. So the work is bounded by entries times
+// components, and a path is produced at most once, however many "**" could
+// claim it.
 //
-// A symbolic link back to a directory that is already being walked would make
-// "**" descend forever (until the system's own limit on links in one path, after
-// exponentially many paths). The walk remembers the device and inode of every
-// directory it has listed on the way down and reports such a directory as
-// unreadable with ELOOP instead of entering it again.
+// A directory whose active components are all literal is not listed: each name
+// is looked up directly, so directories outside the pattern's literal prefix are
+// never read. "." and ".." are always looked up, as no listing holds them.
+//
+// Symbolic links make one directory reachable by many paths, and under "**" a
+// tree of links fans out exponentially. Directories are told apart by device
+// and inode: a directory already entered under "**" is not entered again at the
+// same positions, so a second path to it adds nothing. A directory that is
+// still on the way down to it (a link back to an ancestor) is different: it is
+// reported as unreadable with ELOOP, as the system would after following the
+// cycle to its limit, and only the components that bound the depth go on there.
 
 #include "file_io.hpp"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <dirent.h>
-#include <iterator>
-#include <limits>
-#include <memory>
+#include <functional>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace quillstead::glob {
 namespace {
 
-constexpr std::size_t k_matched = std::numeric_limits<std::size_t>::max();
+// Component indexes in ascending order, each once.
+using Positions = std::vector<std::uint32_t>;
+
+void add_position(Positions& positions, std::uint32_t position) {
+  const auto at = std::lower_bound(positions.begin(), positions.end(), position);
+  if (at == positions.end() || *at != position) {
+    positions.insert(at, position);
+  }
+}
+
+bool has_position(const Positions& positions, std::uint32_t position) {
+  return std::binary_search(positions.begin(), positions.end(), position);
+}
 
 struct DirectoryId {
   dev_t device;
   ino_t inode;
+  bool operator==(const DirectoryId&) const = default;
 };
 
-// One directory listed on the way down to a candidate; the chain ends at the
-// first directory listed.
-struct ListedDirectory {
-  DirectoryId id;
-  std::shared_ptr<const ListedDirectory> parent;
-};
-
-using Lineage = std::shared_ptr<const ListedDirectory>;
-
-bool lineage_contains(const Lineage& lineage, DirectoryId id) {
-  for (const ListedDirectory* directory = lineage.get(); directory != nullptr;
-       directory = directory->parent.get()) {
-    if (directory->id.device == id.device && directory->id.inode == id.inode) {
-      return true;
-    }
+struct DirectoryIdHash {
+  std::size_t operator()(const DirectoryId& id) const {
+    return std::hash<ino_t>{}(id.inode) * 31 + std::hash<dev_t>{}(id.device);
   }
-  return false;
-}
+};
+
+// A path found in a directory, with the positions it reached.
+struct Entry {
+  std::string path;
+  Positions positions;
+  bool is_directory = false;
+  // Reached through "..": the directories walked so far no longer lie above it.
+  bool leaves_descent = false;
+};
+
+// A directory being walked; the walk is a stack of these.
+struct Frame {
+  std::vector<Entry> entries; // sorted by name
+  std::size_t next_entry = 0;
+  std::string error; // reported before the entries
+  std::optional<DirectoryId> listed_id;
+  // Index of the first frame of the descent that encloses this directory.
+  std::size_t descent_begin = 0;
+};
 
 // Entries of the current directory "." are named without a "./" prefix.
 std::string join(const std::string& directory, std::string_view name) {
@@ -74,15 +108,13 @@ std::string join(const std::string& directory, std::string_view name) {
   return path;
 }
 
-std::string_view file_name(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string_view(path)
-                                    : std::string_view(path).substr(slash + 1);
-}
-
 bool is_directory(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool is_dot_name(const Pattern& component) {
+  return component.is_literal() && (component.text() == "." || component.text() == "..");
 }
 
 std::string read_error_message(const std::string& path, int error_number) {
@@ -101,15 +133,35 @@ struct DirCloser {
 
 } // namespace
 
-struct GlobWalk::Candidate {
-  std::string path;
-  std::size_t component = 0; // k_matched once the path is known to match
-  bool is_directory = false;
-  Lineage lineage;   // directories listed on the way here, nearest first
-  std::string error; // when not empty, reported in place of a path
+struct GlobWalk::State {
+  std::vector<Pattern> components;
+  // For each position, whether only "**" components follow it (true at the end).
+  std::vector<bool> only_recursive_from;
+  bool directories_only = false;
+  std::vector<Frame> frames;
+  // The positions at which each directory was entered under "**".
+  std::unordered_map<DirectoryId, Positions, DirectoryIdHash> entered;
+
+  std::uint32_t end() const { return static_cast<std::uint32_t>(components.size()); }
+  bool is_recursive(std::uint32_t position) const {
+    return components[position].is_recursive_component();
+  }
+
+  std::optional<Result<std::filesystem::path, WalkError>> next();
+  bool is_result(const Entry& entry) const;
+  Positions active_positions(const Positions& reached) const;
+  Positions bounded_positions(const Positions& reached) const;
+  Positions positions_after(const Positions& active, std::string_view name) const;
+  bool can_lead_to_result(const Entry& entry) const;
+  void enter(const Entry& directory);
+  bool is_on_descent(DirectoryId id, std::size_t descent_begin) const;
+  bool mark_entered(DirectoryId id, Positions& active);
+  void list(const Entry& directory, Positions active, Frame& frame);
+  void look_up(const Entry& directory, const Positions& active, bool dots_only,
+               std::vector<Entry>& entries) const;
 };
 
-GlobWalk::GlobWalk() = default;
+GlobWalk::GlobWalk(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 GlobWalk::GlobWalk(GlobWalk&&) noexcept = default;
 GlobWalk& GlobWalk::operator=(GlobWalk&&) noexcept = default;
 GlobWalk::~GlobWalk() = default;
@@ -131,7 +183,7 @@ Result<GlobWalk, WalkError> start_walk(const std::filesystem::path& root,
     return fail(syntax_error(offset + whole.error().position, whole.error().message));
   }
 
-  GlobWalk walk;
+  auto state = std::make_unique<GlobWalk::State>();
   std::size_t start = 0;
   std::size_t start_characters = 0;
   while (start <= pattern.size()) {
@@ -144,179 +196,249 @@ Result<GlobWalk, WalkError> start_walk(const std::filesystem::path& root,
         return fail(syntax_error(offset + start_characters + component.error().position,
                                  component.error().message));
       }
-      walk.m_components.push_back(std::move(*component));
+      state->components.push_back(std::move(*component));
     }
     start_characters += utf8::count_characters(text) + 1;
     start = slash + 1;
   }
-  walk.m_directories_only = !pattern.empty() && pattern.back() == '/';
-
-  GlobWalk::Candidate origin{base, 0, is_directory(base), nullptr, {}};
-  if (walk.m_components.empty()) {
-    if (origin.is_directory) {
-      origin.component = k_matched;
-      walk.m_pending.push_back(std::move(origin));
-    }
-  } else {
-    walk.descend(0, std::move(origin));
+  state->directories_only = !pattern.empty() && pattern.back() == '/';
+  state->only_recursive_from.assign(state->components.size() + 1, true);
+  for (std::size_t i = state->components.size(); i-- > 0;) {
+    state->only_recursive_from[i] =
+        state->only_recursive_from[i + 1] && state->components[i].is_recursive_component();
   }
-  return walk;
+
+  // The walk starts from a frame whose one entry is the base, at the first
+  // component; a base that is no directory holds nothing to match.
+  Frame& top = state->frames.emplace_back();
+  if (is_directory(base)) {
+    top.entries.push_back(Entry{base, {0}, true, false});
+  }
+  return GlobWalk(std::move(state));
 }
 
-std::optional<Result<std::filesystem::path, WalkError>> GlobWalk::next() {
-  while (!m_pending.empty()) {
-    Candidate candidate = std::move(m_pending.back());
-    m_pending.pop_back();
-    if (!candidate.error.empty()) {
-      return Result<std::filesystem::path, WalkError>(fail(WalkError{std::move(candidate.error)}));
+std::optional<Result<std::filesystem::path, WalkError>> GlobWalk::next() { return m_state->next(); }
+
+std::optional<Result<std::filesystem::path, WalkError>> GlobWalk::State::next() {
+  while (!frames.empty()) {
+    Frame& frame = frames.back();
+    if (!frame.error.empty()) {
+      WalkError error{std::move(frame.error)};
+      frame.error.clear();
+      return Result<std::filesystem::path, WalkError>(fail(std::move(error)));
     }
-    if (candidate.component == k_matched) {
-      if (accepts_final(candidate)) {
-        return std::filesystem::path(std::move(candidate.path));
-      }
+    if (frame.next_entry == frame.entries.size()) {
+      frames.pop_back();
       continue;
     }
-
-    std::size_t index = candidate.component;
-    const std::size_t last_component = m_components.size() - 1;
-    if (m_components[index].is_recursive_component()) {
-      std::size_t last_recursive = index;
-      while (last_recursive < last_component &&
-             m_components[last_recursive + 1].is_recursive_component()) {
-        ++last_recursive;
-      }
-      if (candidate.is_directory) {
-        fill(last_recursive, candidate);
-        if (last_recursive == last_component) {
-          return std::filesystem::path(std::move(candidate.path));
-        }
-      } else if (last_recursive == last_component) {
-        continue;
-      }
-      index = last_recursive + 1;
+    Entry entry = std::move(frame.entries[frame.next_entry++]);
+    const bool result = is_result(entry);
+    if (entry.is_directory) {
+      enter(entry); // the entry itself still comes before what is below it
     }
-
-    const std::string_view name = file_name(candidate.path);
-    if (!utf8::is_valid(name) || !m_components[index].matches(name)) {
-      continue;
-    }
-    if (index == last_component) {
-      if (accepts_final(candidate)) {
-        return std::filesystem::path(std::move(candidate.path));
-      }
-    } else {
-      descend(index + 1, std::move(candidate));
+    if (result) {
+      return std::filesystem::path(std::move(entry.path));
     }
   }
   return std::nullopt;
 }
 
-void GlobWalk::fill(std::size_t component, const Candidate& parent) {
-  if (m_components[component].is_literal()) {
-    fill_literal(component, parent);
-  } else if (parent.is_directory) {
-    fill_listing(component, parent);
+bool GlobWalk::State::is_result(const Entry& entry) const {
+  if (directories_only && !entry.is_directory) {
+    return false;
   }
+  return std::any_of(entry.positions.begin(), entry.positions.end(), [&](std::uint32_t position) {
+    return position == end() || (entry.is_directory && only_recursive_from[position]);
+  });
 }
 
-void GlobWalk::add(std::size_t component, Candidate&& found) {
-  if (component + 1 == m_components.size()) {
-    found.component = k_matched;
-    m_pending.push_back(std::move(found));
-  } else {
-    descend(component + 1, std::move(found));
-  }
-}
-
-void GlobWalk::descend(std::size_t component, Candidate&& directory) {
-  fill(component, directory);
-  // A final "**" also matches no directory at all, so the directory itself is
-  // a result, and it comes before everything below it.
-  const bool only_recursive_left =
-      std::all_of(m_components.begin() + static_cast<std::ptrdiff_t>(component),
-                  m_components.end(), [](const Pattern& c) { return c.is_recursive_component(); });
-  if (only_recursive_left && directory.is_directory) {
-    directory.component = k_matched;
-    m_pending.push_back(std::move(directory));
-  }
-}
-
-void GlobWalk::fill_literal(std::size_t component, const Candidate& parent) {
-  const std::string& name = m_components[component].text();
-  std::string path = join(parent.path, name);
-  if (name == "." || name == "..") {
-    if (parent.is_directory) {
-      // ".." leaves the directories listed so far, so their chain starts anew.
-      Lineage lineage = name == "." ? parent.lineage : nullptr;
-      add(component, Candidate{std::move(path), 0, true, std::move(lineage), {}});
+// The positions whose components meet the names inside a directory that reached
+// these: each one, and after a "**" also the next, which it lets match nothing.
+Positions GlobWalk::State::active_positions(const Positions& reached) const {
+  Positions active;
+  for (std::uint32_t position : reached) {
+    for (; position < end(); ++position) {
+      add_position(active, position);
+      if (!is_recursive(position)) {
+        break;
+      }
     }
+  }
+  return active;
+}
+
+// The reached positions that can only go deeper by as many names as the pattern
+// spells out, which a cycle of links cannot stretch.
+Positions GlobWalk::State::bounded_positions(const Positions& reached) const {
+  Positions bounded;
+  for (std::uint32_t position : reached) {
+    if (position < end() && !is_recursive(position)) {
+      bounded.push_back(position);
+    }
+  }
+  return bounded;
+}
+
+// The positions that a listed entry of this name reaches.
+Positions GlobWalk::State::positions_after(const Positions& active, std::string_view name) const {
+  Positions reached;
+  const bool valid_name = utf8::is_valid(name);
+  for (std::uint32_t position : active) {
+    const Pattern& component = components[position];
+    if (component.is_recursive_component()) {
+      add_position(reached, position);
+    } else if (!is_dot_name(component) && valid_name && component.matches(name)) {
+      add_position(reached, position + 1);
+    }
+  }
+  return reached;
+}
+
+// A file ends its path: it can only be a result itself.
+bool GlobWalk::State::can_lead_to_result(const Entry& entry) const {
+  return entry.is_directory || has_position(entry.positions, end());
+}
+
+void GlobWalk::State::enter(const Entry& directory) {
+  const Positions active = active_positions(directory.positions);
+  if (active.empty()) {
     return;
   }
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
-    const bool directory = S_ISDIR(info.st_mode);
-    add(component, Candidate{std::move(path), 0, directory, parent.lineage, {}});
-  } else if (::lstat(path.c_str(), &info) == 0) {
-    add(component, Candidate{std::move(path), 0, false, parent.lineage, {}});
+  Frame frame;
+  frame.descent_begin = directory.leaves_descent ? frames.size() : frames.back().descent_begin;
+  const bool needs_listing = std::any_of(active.begin(), active.end(), [&](std::uint32_t position) {
+    return !components[position].is_literal();
+  });
+  if (needs_listing) {
+    list(directory, active, frame);
+  } else {
+    look_up(directory, active, false, frame.entries);
+  }
+  std::sort(frame.entries.begin(), frame.entries.end(),
+            [](const Entry& left, const Entry& right) { return left.path < right.path; });
+  // Two literal components of one name find one entry.
+  for (std::size_t i = 1; i < frame.entries.size();) {
+    if (frame.entries[i].path == frame.entries[i - 1].path) {
+      for (std::uint32_t position : frame.entries[i].positions) {
+        add_position(frame.entries[i - 1].positions, position);
+      }
+      frame.entries.erase(frame.entries.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+  if (!frame.entries.empty() || !frame.error.empty()) {
+    frames.push_back(std::move(frame));
   }
 }
 
-void GlobWalk::fill_listing(std::size_t component, const Candidate& parent) {
-  const auto push_error = [&](int error_number) {
-    m_pending.push_back(
-        Candidate{{}, 0, false, nullptr, read_error_message(parent.path, error_number)});
-  };
-  std::unique_ptr<DIR, DirCloser> directory(::opendir(parent.path.c_str()));
-  if (!directory) {
-    push_error(errno);
-    return;
+bool GlobWalk::State::is_on_descent(DirectoryId id, std::size_t descent_begin) const {
+  for (std::size_t i = descent_begin; i < frames.size(); ++i) {
+    if (frames[i].listed_id == id) {
+      return true;
+    }
   }
+  return false;
+}
+
+// Keeps in `active` only the positions at which the directory was not entered
+// yet and records them; false when none is left.
+bool GlobWalk::State::mark_entered(DirectoryId id, Positions& active) {
+  Positions& earlier = entered[id];
+  Positions fresh;
+  for (std::uint32_t position : active) {
+    if (!has_position(earlier, position)) {
+      fresh.push_back(position);
+    }
+  }
+  for (std::uint32_t position : fresh) {
+    add_position(earlier, position);
+  }
+  active = std::move(fresh);
+  return !active.empty();
+}
+
+void GlobWalk::State::list(const Entry& directory, Positions active, Frame& frame) {
+  // "." and ".." are never listed, and a directory that cannot be listed may
+  // still be searched for the names the pattern spells out.
+  std::unique_ptr<DIR, DirCloser> handle(::opendir(directory.path.c_str()));
   struct stat info {};
-  if (::fstat(::dirfd(directory.get()), &info) != 0) {
-    push_error(errno);
+  if (!handle || ::fstat(::dirfd(handle.get()), &info) != 0) {
+    frame.error = read_error_message(directory.path, errno);
+    look_up(directory, active, false, frame.entries);
     return;
   }
   const DirectoryId id{info.st_dev, info.st_ino};
-  // Only "**" can descend without end; other components are bounded by the pattern.
-  if (m_components[component].is_recursive_component() && lineage_contains(parent.lineage, id)) {
-    push_error(ELOOP);
-    return;
+  const auto recursive = [&](std::uint32_t position) { return is_recursive(position); };
+  if (std::any_of(active.begin(), active.end(), recursive)) {
+    if (is_on_descent(id, frame.descent_begin)) {
+      frame.error = read_error_message(directory.path, ELOOP);
+      active = bounded_positions(directory.positions);
+      if (active.empty()) {
+        return;
+      }
+    } else if (!mark_entered(id, active)) {
+      return;
+    }
   }
-  const Lineage lineage =
-      std::make_shared<const ListedDirectory>(ListedDirectory{id, parent.lineage});
+  frame.listed_id = id;
+  look_up(directory, active, true, frame.entries);
 
-  std::vector<Candidate> entries;
+  std::vector<Entry> entries;
   for (;;) {
     errno = 0;
-    const dirent* entry = ::readdir(directory.get());
-    if (entry == nullptr) {
+    const dirent* found = ::readdir(handle.get());
+    if (found == nullptr) {
       if (errno != 0) {
-        push_error(errno);
+        frame.error = read_error_message(directory.path, errno);
         return;
       }
       break;
     }
-    const std::string_view name = entry->d_name;
+    const std::string_view name = found->d_name;
     if (name == "." || name == "..") {
       continue;
     }
-    std::string path = join(parent.path, name);
-    // The entry's own type saves a stat, except for links, which are followed.
-    bool directory_entry = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-      directory_entry = is_directory(path);
+    Positions reached = positions_after(active, name);
+    if (reached.empty()) {
+      continue;
     }
-    entries.push_back(Candidate{std::move(path), component, directory_entry, lineage, {}});
+    Entry entry{join(directory.path, name), std::move(reached), found->d_type == DT_DIR, false};
+    // The entry's own type saves a stat, except for links, which are followed.
+    if (found->d_type == DT_LNK || found->d_type == DT_UNKNOWN) {
+      entry.is_directory = is_directory(entry.path);
+    }
+    if (can_lead_to_result(entry)) {
+      entries.push_back(std::move(entry));
+    }
   }
-  // Paths share the directory prefix, so their order is the order of the names.
-  std::sort(entries.begin(), entries.end(),
-            [](const Candidate& left, const Candidate& right) { return left.path > right.path; });
-  m_pending.insert(m_pending.end(), std::make_move_iterator(entries.begin()),
-                   std::make_move_iterator(entries.end()));
+  frame.entries.insert(frame.entries.end(), std::make_move_iterator(entries.begin()),
+                       std::make_move_iterator(entries.end()));
 }
 
-bool GlobWalk::accepts_final(const Candidate& candidate) const {
-  return !m_directories_only || candidate.is_directory;
+void GlobWalk::State::look_up(const Entry& directory, const Positions& active, bool dots_only,
+                              std::vector<Entry>& entries) const {
+  for (std::uint32_t position : active) {
+    const Pattern& component = components[position];
+    if (!component.is_literal() || (dots_only && !is_dot_name(component))) {
+      continue;
+    }
+    const std::string& name = component.text();
+    Entry entry{join(directory.path, name), {position + 1}, false, name == ".."};
+    if (is_dot_name(component)) {
+      entry.is_directory = true;
+    } else {
+      struct stat info {};
+      if (::stat(entry.path.c_str(), &info) == 0) {
+        entry.is_directory = S_ISDIR(info.st_mode);
+      } else if (::lstat(entry.path.c_str(), &info) != 0) {
+        continue; // nothing there, not even a dangling link
+      }
+    }
+    if (can_lead_to_result(entry)) {
+      entries.push_back(std::move(entry));
+    }
+  }
 }
 
 } // namespace quillstead::glob

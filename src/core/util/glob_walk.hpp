@@ -8,6 +8,7 @@
 #include "result.hpp"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +21,7 @@ struct WalkError {
   std::string message;
 };
 
-// The paths that match one pattern, produced one at a time.
+// The paths that match one pattern, produced one at a time, each path once.
 class GlobWalk {
 public:
   GlobWalk(GlobWalk&&) noexcept;
@@ -32,21 +33,12 @@ public:
   std::optional<Result<std::filesystem::path, WalkError>> next();
 
 private:
-  struct Candidate;
+  struct State; // the walk's position, kept in the source file
   friend Result<GlobWalk, WalkError> start_walk(const std::filesystem::path& root,
                                                 std::string_view pattern);
-  GlobWalk();
+  explicit GlobWalk(std::unique_ptr<State> state);
 
-  void fill(std::size_t component, const Candidate& parent);
-  void add(std::size_t component, Candidate&& found);
-  void descend(std::size_t component, Candidate&& directory);
-  void fill_literal(std::size_t component, const Candidate& parent);
-  void fill_listing(std::size_t component, const Candidate& parent);
-  bool accepts_final(const Candidate& candidate) const;
-
-  std::vector<Pattern> m_components;
-  std::vector<Candidate> m_pending; // a stack: the back is the next to look at
-  bool m_directories_only = false;
+  std::unique_ptr<State> m_state;
 };
 
 // Starts a walk for a pattern relative to the root (an absolute pattern ignores
