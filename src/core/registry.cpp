@@ -82,7 +82,8 @@ const std::vector<CatalogEntry>& builtin_standards() {
 }
 
 const std::vector<CatalogEntry>& builtin_skills() {
-  static const std::vector<CatalogEntry> entries = entries_between(k_skills_prefix, k_skills_suffix);
+  static const std::vector<CatalogEntry> entries =
+      entries_between(k_skills_prefix, k_skills_suffix);
   return entries;
 }
 

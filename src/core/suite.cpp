@@ -83,7 +83,8 @@ constexpr Suite k_suites[] = {
 // A version written as a plain decimal number; nothing for any other text.
 std::optional<unsigned long> version_number(std::string_view version) {
   unsigned long number = 0;
-  const auto [end, error] = std::from_chars(version.data(), version.data() + version.size(), number);
+  const auto [end, error] =
+      std::from_chars(version.data(), version.data() + version.size(), number);
   if (version.empty() || error != std::errc{} || end != version.data() + version.size()) {
     return std::nullopt;
   }

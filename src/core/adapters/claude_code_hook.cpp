@@ -136,7 +136,7 @@ claude_code_hook_response(const StandardGraph& graph, const std::vector<Skill>& 
       record_mention(state, items[i].key);
     }
   }
-  // The answer is in Claude Code's shape, which Codex reads too: the event goes by Claude Code's key.
+  // Claude Code's answer shape, which Codex reads too, names the event by Claude Code's key.
   const std::string event_name{*event_hook_key(AdapterTool::claude_code, event)};
   return hook_output_json(HookOutput{HookSpecificOutput{event_name, std::move(fitted.text)}});
 }
