@@ -20,8 +20,8 @@ struct HookEventRow {
   std::string_view name;
 };
 
-// An event that a tool answers, and the key its hook file files it under
-// ("UserPromptSubmit").
+// An event that a tool answers, and the key the tool's hook file lists it
+// under ("UserPromptSubmit").
 struct ToolEventKey {
   AdapterHookEvent event;
   std::string_view hook_key;
