@@ -24,11 +24,11 @@ struct Catalog {
 
 const Catalog& catalog() {
   static const Catalog loaded = [] {
-    auto standards = suite::recommended_v1();
+    auto standards = suite::standards(suite::recommended());
     require(standards.has_value(), "the catalog's standards parse");
     auto graph = build_graph(std::move(*standards));
     require(graph.has_value(), "the catalog's graph builds");
-    return Catalog{std::move(*graph), suite::recommended_v1_skills()};
+    return Catalog{std::move(*graph), suite::skills(suite::recommended())};
   }();
   return loaded;
 }

@@ -22,9 +22,6 @@ constexpr std::string_view k_about = "Agent-context and documentation-governance
 constexpr std::string_view k_help_command_help =
     "Print this message or the help of the given subcommand(s)";
 
-constexpr std::string_view k_tools[] = {"claude-code", "codex"};
-constexpr std::string_view k_events[] = {"user-prompt-submit", "session-start"};
-
 enum class ArgumentId { prompt, paths, tool, event };
 
 struct ArgumentSpec {
@@ -33,7 +30,7 @@ struct ArgumentSpec {
   std::string_view value_name;
   bool required;
   bool many_values; // one or more values per occurrence; occurrences add up
-  std::span<const std::string_view> allowed;
+  std::span<const std::string_view> allowed; // any value when empty
   std::string_view help;
 
   bool positional() const { return long_name.empty(); }
@@ -48,7 +45,18 @@ struct CommandSpec {
   std::vector<CommandSpec> subcommands; // a command with subcommands requires one
 };
 
+// The names a table's rows go by, in its order.
+template <typename Row> std::vector<std::string_view> names_of(std::span<const Row> rows) {
+  std::vector<std::string_view> names;
+  for (const Row& row : rows) {
+    names.push_back(row.name);
+  }
+  return names;
+}
+
 const CommandSpec& command_table() {
+  static const std::vector<std::string_view> tools = names_of(adapter_tools());
+  static const std::vector<std::string_view> events = names_of(hook_events());
   static const CommandSpec root{
       k_program,
       k_about,
@@ -83,8 +91,8 @@ const CommandSpec& command_table() {
            true,
            Command::adapter_hook,
            {
-               {ArgumentId::tool, "", "TOOL", true, false, k_tools, ""},
-               {ArgumentId::event, "--event", "EVENT", true, false, k_events, ""},
+               {ArgumentId::tool, "", "TOOL", true, false, tools, ""},
+               {ArgumentId::event, "--event", "EVENT", true, false, events, ""},
            },
            {}},
           {"adapters",
@@ -98,7 +106,7 @@ const CommandSpec& command_table() {
                 "safe to rerun.",
                 false,
                 Command::adapters_enable,
-                {{ArgumentId::tool, "", "TOOL", true, false, k_tools, ""}},
+                {{ArgumentId::tool, "", "TOOL", true, false, tools, ""}},
                 {}},
            }},
           {"update",
@@ -261,23 +269,30 @@ const CommandSpec* find_subcommand(const CommandSpec& entry, std::string_view na
   return nullptr;
 }
 
-// Stores one value of an argument into the command, once it passed validation.
-void store_value(Cli& cli, ArgumentId id, const std::string& value) {
+// Stores one value of an argument into the command. False when the value names
+// no tool or event: the same tables give the allowed values and the lookup.
+bool store_value(Cli& cli, ArgumentId id, const std::string& value) {
   switch (id) {
   case ArgumentId::prompt:
     cli.prompt = value;
-    break;
+    return true;
   case ArgumentId::paths:
     cli.paths.push_back(value);
-    break;
+    return true;
   case ArgumentId::tool:
-    cli.tool = value == "codex" ? AdapterTool::codex : AdapterTool::claude_code;
-    break;
+    if (const AdapterToolRow* tool = find_adapter_tool(value)) {
+      cli.tool = tool->tool;
+      return true;
+    }
+    return false;
   case ArgumentId::event:
-    cli.event = value == "session-start" ? AdapterHookEvent::session_start
-                                         : AdapterHookEvent::user_prompt_submit;
-    break;
+    if (const auto event = find_hook_event(value)) {
+      cli.event = *event;
+      return true;
+    }
+    return false;
   }
+  return false;
 }
 
 class LeafParser {
@@ -369,14 +384,11 @@ private:
     if (!utf8::is_valid(value)) {
       return invalid_utf8(m_path);
     }
-    if (!argument.allowed.empty() &&
-        std::find(argument.allowed.begin(), argument.allowed.end(), value) ==
-            argument.allowed.end()) {
+    if (!store_value(m_cli, argument.id, value)) {
       return usage_error(m_path, "invalid value '" + escape_controls(value) + "' for '" +
                                      argument_label(argument) +
                                      "'\n  [possible values: " + possible_values(argument) + "]");
     }
-    store_value(m_cli, argument.id, value);
     return std::nullopt;
   }
 

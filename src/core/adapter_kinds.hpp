@@ -1,7 +1,12 @@
 #pragma once
 
-// The agent tools served and the hook events answered, with their command-line texts.
+// The agent tools served and the hook events answered. Every text that names
+// them, on the command line, under `adapters:` in quillstead.yaml or in a tool's
+// hook file, comes from the two tables in adapter_kinds.cpp: serving one more
+// tool is one row there, plus the shape of its answer in the hook.
 
+#include <optional>
+#include <span>
 #include <string_view>
 
 namespace quillstead {
@@ -9,17 +14,44 @@ namespace quillstead {
 enum class AdapterTool { claude_code, codex };
 enum class AdapterHookEvent { user_prompt_submit, session_start };
 
-constexpr std::string_view tool_text(AdapterTool tool) {
-  return tool == AdapterTool::claude_code ? "claude-code" : "codex";
-}
+// A hook event as the command line names it ("user-prompt-submit").
+struct HookEventRow {
+  AdapterHookEvent event;
+  std::string_view name;
+};
 
-constexpr std::string_view event_text(AdapterHookEvent event) {
-  return event == AdapterHookEvent::user_prompt_submit ? "user-prompt-submit" : "session-start";
-}
+// An event that a tool answers, and the key the tool's hook file lists it
+// under ("UserPromptSubmit").
+struct ToolEventKey {
+  AdapterHookEvent event;
+  std::string_view hook_key;
+};
 
-// The key the agent tools use for the event ("UserPromptSubmit", "SessionStart").
-constexpr std::string_view event_hook_key(AdapterHookEvent event) {
-  return event == AdapterHookEvent::user_prompt_submit ? "UserPromptSubmit" : "SessionStart";
-}
+// One agent tool. Paths are relative to the repository root.
+struct AdapterToolRow {
+  AdapterTool tool;
+  std::string_view name; // on the command line and in quillstead.yaml
+  std::string_view hook_file;
+  std::string_view skills_directory;
+  std::span<const ToolEventKey> events; // in the order their hook entries are added
+};
+
+// Every event, in the order the command line lists them.
+std::span<const HookEventRow> hook_events();
+
+// Every tool, in the order the command line lists them.
+std::span<const AdapterToolRow> adapter_tools();
+
+// The tool or event a text names; nothing for any other text, never a default.
+const AdapterToolRow* find_adapter_tool(std::string_view name);
+std::optional<AdapterHookEvent> find_hook_event(std::string_view name);
+
+const AdapterToolRow& adapter_tool(AdapterTool tool);
+std::string_view tool_text(AdapterTool tool);
+std::string_view event_text(AdapterHookEvent event);
+
+// The key the tool's hook file uses for the event; nothing when the tool does
+// not answer that event.
+std::optional<std::string_view> event_hook_key(AdapterTool tool, AdapterHookEvent event);
 
 } // namespace quillstead

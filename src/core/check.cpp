@@ -6,7 +6,6 @@
 #include "util/glob_walk.hpp"
 
 #include <optional>
-#include <string_view>
 #include <sys/stat.h>
 #include <unordered_set>
 
@@ -34,6 +33,8 @@ Result<void, CheckError> ensure_config_inside(const std::filesystem::path& root)
   return {};
 }
 
+CheckError unknown_suite(const std::string& pin) { return CheckError{"unknown suite: " + pin}; }
+
 CheckError invalid_graph(const GraphError& error) {
   return CheckError{"invalid standard graph: " + error.message};
 }
@@ -51,18 +52,19 @@ struct SuiteStandards {
 Result<SuiteStandards, CheckError> append_suite_standards(const Config& config,
                                                           std::vector<Standard>& standards) {
   SuiteStandards added;
-  std::unordered_set<std::string_view> pinned;
+  std::unordered_set<const suite::Suite*> pinned;
   for (const std::string& pin : config.suites) {
-    if (pin != k_recommended_suite) {
-      return fail(CheckError{"unknown suite: " + pin});
+    const suite::Suite* found = suite::find_suite(pin);
+    if (found == nullptr) {
+      return fail(unknown_suite(pin));
     }
-    if (!pinned.insert(pin).second) {
-      if (!added.repeated_pin) {
-        added.repeated_pin = duplicate_standard_id(suite::recommended_v1_standard_ids().front());
+    if (!pinned.insert(found).second) {
+      if (!added.repeated_pin && !found->standard_ids.empty()) {
+        added.repeated_pin = duplicate_standard_id(found->standard_ids.front());
       }
       continue;
     }
-    auto suite_standards = suite::recommended_v1();
+    auto suite_standards = suite::standards(*found);
     if (!suite_standards) {
       return fail(CheckError{suite_standards.error().display()});
     }
@@ -173,10 +175,11 @@ Result<std::size_t, CheckError> run_check(const std::filesystem::path& root) {
 
 std::vector<Skill> load_suite_skills(const Config& config) {
   std::vector<Skill> skills;
-  std::unordered_set<std::string_view> pinned;
+  std::unordered_set<const suite::Suite*> pinned;
   for (const std::string& pin : config.suites) {
-    if (pin == k_recommended_suite && pinned.insert(pin).second) {
-      for (Skill& skill : suite::recommended_v1_skills()) {
+    const suite::Suite* found = suite::find_suite(pin);
+    if (found != nullptr && pinned.insert(found).second) {
+      for (Skill& skill : suite::skills(*found)) {
         skills.push_back(std::move(skill));
       }
     }
@@ -186,8 +189,8 @@ std::vector<Skill> load_suite_skills(const Config& config) {
 
 Result<void, CheckError> check_suite_pins(const Config& config) {
   for (const std::string& pin : config.suites) {
-    if (pin != k_recommended_suite) {
-      return fail(CheckError{"unknown suite: " + pin});
+    if (suite::find_suite(pin) == nullptr) {
+      return fail(unknown_suite(pin));
     }
   }
   return {};

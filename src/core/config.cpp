@@ -5,6 +5,7 @@
 // value ("suites[0]: "), "invalid type: {found}, expected {expected}", and
 // " at line {} column {}" unless the place is the very start of the text.
 
+#include "suite.hpp"
 #include "util/yaml_reader.hpp"
 
 #include <algorithm>
@@ -276,7 +277,7 @@ Read<Config> read_config(const yaml::Node& root) {
 Config Config::default_config() {
   Config config;
   config.version = 1;
-  config.suites = {std::string(k_recommended_suite)};
+  config.suites = {std::string(suite::k_recommended_pin)};
   config.standards = {std::string(k_default_standards_pattern)};
   return config;
 }

@@ -14,7 +14,6 @@ namespace quillstead {
 
 inline constexpr std::string_view k_config_file_name = "quillstead.yaml";
 inline constexpr std::string_view k_default_standards_pattern = "docs/quillstead/**/*.md";
-inline constexpr std::string_view k_recommended_suite = "recommended@1";
 
 // The parsed quillstead.yaml. Keys left out of a present file take these defaults,
 // which differ from default_config().

@@ -1,12 +1,9 @@
 #include "registry.hpp"
 
 #include "catalog_data.hpp"
-#include "suite.hpp"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <string>
 #include <unordered_map>
 
@@ -26,24 +23,6 @@ constexpr std::string_view k_skills_suffix = "/SKILL.md";
 }
 
 std::string quoted(std::string_view id) { return "\"" + std::string(id) + "\""; }
-
-// The catalog is listed in suite order; the embedded files come sorted by path.
-// Files that no suite names keep their place after the rest.
-void order_as(std::vector<CatalogEntry>& entries, std::span<const std::string_view> ids) {
-  std::vector<CatalogEntry> ordered;
-  ordered.reserve(entries.size());
-  for (const std::string_view id : ids) {
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [&](const CatalogEntry& entry) { return entry.id == id; });
-    if (found != entries.end()) {
-      ordered.push_back(*found);
-      found->id = {};
-    }
-  }
-  std::copy_if(entries.begin(), entries.end(), std::back_inserter(ordered),
-               [](const CatalogEntry& entry) { return !entry.id.empty(); });
-  entries = std::move(ordered);
-}
 
 std::vector<CatalogEntry> entries_between(std::string_view prefix, std::string_view suffix) {
   std::vector<CatalogEntry> entries;
@@ -97,20 +76,14 @@ const SkillMap& parsed_skills() {
 } // namespace
 
 const std::vector<CatalogEntry>& builtin_standards() {
-  static const std::vector<CatalogEntry> entries = [] {
-    auto found = entries_between(k_standards_prefix, k_standards_suffix);
-    order_as(found, suite::recommended_v1_standard_ids());
-    return found;
-  }();
+  static const std::vector<CatalogEntry> entries =
+      entries_between(k_standards_prefix, k_standards_suffix);
   return entries;
 }
 
 const std::vector<CatalogEntry>& builtin_skills() {
-  static const std::vector<CatalogEntry> entries = [] {
-    auto found = entries_between(k_skills_prefix, k_skills_suffix);
-    order_as(found, suite::recommended_v1_skill_ids());
-    return found;
-  }();
+  static const std::vector<CatalogEntry> entries =
+      entries_between(k_skills_prefix, k_skills_suffix);
   return entries;
 }
 

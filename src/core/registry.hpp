@@ -19,6 +19,8 @@ struct CatalogEntry {
   std::string_view text;
 };
 
+// The embedded standards, and the embedded skills, each in path order; what
+// users see comes in suite order instead (suite.hpp).
 const std::vector<CatalogEntry>& builtin_standards();
 const std::vector<CatalogEntry>& builtin_skills();
 

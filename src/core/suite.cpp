@@ -2,10 +2,14 @@
 
 #include "registry.hpp"
 
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+
 namespace quillstead::suite {
 namespace {
 
-constexpr std::string_view k_standard_ids[] = {
+constexpr std::string_view k_recommended_standard_ids[] = {
     "naming",
     "small-focused-units",
     "error-handling",
@@ -39,7 +43,7 @@ constexpr std::string_view k_standard_ids[] = {
     "concise-communication",
 };
 
-constexpr std::string_view k_skill_ids[] = {
+constexpr std::string_view k_recommended_skill_ids[] = {
     "isolate-refactoring-from-behavior-change",
     "property-based-testing",
     "atomic-commits",
@@ -73,31 +77,80 @@ constexpr std::string_view k_skill_ids[] = {
     "design-new-03-icp-panel-look",
 };
 
+constexpr Suite k_suites[] = {
+    {k_recommended_pin, k_recommended_standard_ids, k_recommended_skill_ids},
+};
+
+// A version written as a plain decimal number; nothing for any other text.
+std::optional<unsigned long> version_number(std::string_view version) {
+  unsigned long number = 0;
+  const auto [end, error] =
+      std::from_chars(version.data(), version.data() + version.size(), number);
+  if (version.empty() || error != std::errc{} || end != version.data() + version.size()) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+bool is_lower_version(std::string_view version, std::string_view than) {
+  const auto number = version_number(version);
+  const auto other = version_number(than);
+  return number && other && *number < *other;
+}
+
 } // namespace
 
-std::span<const std::string_view> recommended_v1_standard_ids() { return k_standard_ids; }
-std::span<const std::string_view> recommended_v1_skill_ids() { return k_skill_ids; }
+std::optional<Pin> parse_pin(std::string_view text) {
+  const std::size_t at = text.rfind('@');
+  if (at == std::string_view::npos) {
+    return std::nullopt;
+  }
+  return Pin{text.substr(0, at), text.substr(at + 1)};
+}
 
-Result<std::vector<Standard>, StandardError> recommended_v1() {
-  std::vector<Standard> standards;
-  standards.reserve(std::size(k_standard_ids));
-  for (std::string_view id : k_standard_ids) {
+const Suite* find_suite(std::string_view pin) {
+  const auto* found = std::find_if(std::begin(k_suites), std::end(k_suites),
+                                   [&](const Suite& suite) { return suite.pin == pin; });
+  return found == std::end(k_suites) ? nullptr : found;
+}
+
+const Suite& recommended() { return *find_suite(k_recommended_pin); }
+
+Result<std::vector<Standard>, StandardError> standards(const Suite& suite) {
+  std::vector<Standard> found;
+  found.reserve(suite.standard_ids.size());
+  for (std::string_view id : suite.standard_ids) {
     auto standard = registry::standard(id);
     if (!standard) {
       return fail(std::move(standard).error());
     }
-    standards.push_back(std::move(*standard));
+    found.push_back(std::move(*standard));
   }
-  return standards;
+  return found;
 }
 
-std::vector<Skill> recommended_v1_skills() {
-  std::vector<Skill> skills;
-  skills.reserve(std::size(k_skill_ids));
-  for (std::string_view id : k_skill_ids) {
-    skills.push_back(registry::skill(id));
+std::vector<Skill> skills(const Suite& suite) {
+  std::vector<Skill> found;
+  found.reserve(suite.skill_ids.size());
+  for (std::string_view id : suite.skill_ids) {
+    found.push_back(registry::skill(id));
   }
-  return skills;
+  return found;
+}
+
+std::optional<std::string_view> newer_pin(std::string_view pin) {
+  const auto configured = parse_pin(pin);
+  if (!configured) {
+    return std::nullopt;
+  }
+  for (const Suite& suite : k_suites) {
+    const auto current = parse_pin(suite.pin);
+    if (current && current->name == configured->name &&
+        is_lower_version(configured->version, current->version)) {
+      return suite.pin;
+    }
+  }
+  return std::nullopt;
 }
 
 } // namespace quillstead::suite

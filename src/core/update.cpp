@@ -4,79 +4,43 @@
 #include "check.hpp"
 #include "config.hpp"
 #include "config_edit.hpp"
+#include "suite.hpp"
 #include "util/file_io.hpp"
 #include "write_plan.hpp"
 
-#include <charconv>
-#include <optional>
-#include <string_view>
+#include <set>
 
 namespace quillstead {
 namespace {
-
-struct Pin {
-  std::string_view suite;
-  std::string_view version;
-};
-
-// A pin is name@version, split at its last "@"; nothing without one.
-std::optional<Pin> split_pin(std::string_view pin) {
-  const std::size_t at = pin.rfind('@');
-  if (at == std::string_view::npos) {
-    return std::nullopt;
-  }
-  return Pin{pin.substr(0, at), pin.substr(at + 1)};
-}
-
-// A version written as a plain decimal number; nothing for any other text.
-std::optional<unsigned long> version_number(std::string_view version) {
-  unsigned long number = 0;
-  const auto [end, error] = std::from_chars(version.data(), version.data() + version.size(), number);
-  if (version.empty() || error != std::errc{} || end != version.data() + version.size()) {
-    return std::nullopt;
-  }
-  return number;
-}
-
-// A pin of the current suite at a lower version. A higher or unreadable version
-// (written by a newer quillstead, or by hand) is left for `check` to refuse:
-// moving it down would quietly undo the newer setup.
-bool is_outdated(std::string_view pin) {
-  const auto configured = split_pin(pin);
-  const auto current = split_pin(k_recommended_suite);
-  if (!configured || configured->suite != current->suite) {
-    return false;
-  }
-  const auto configured_version = version_number(configured->version);
-  const auto current_version = version_number(current->version);
-  return configured_version && current_version && *configured_version < *current_version;
-}
 
 bool is_pin(const yaml::Node& node) {
   return node.kind == yaml::NodeKind::scalar && yaml::scalar_type(node) == yaml::ScalarType::string;
 }
 
-// Replaces every outdated pin by the current one and keeps only the first
-// current pin, so the suite is never loaded twice. False when nothing is outdated.
+// Replaces every outdated pin by its current one and keeps only the first of
+// each current pin, so no suite is loaded twice. False when nothing is outdated.
 bool replace_outdated_pins(yaml::Node& suites) {
   bool outdated = false;
   for (const yaml::Node& item : suites.items) {
-    outdated = outdated || (is_pin(item) && is_outdated(item.value));
+    outdated = outdated || (is_pin(item) && suite::newer_pin(item.value));
   }
   if (!outdated) {
     return false;
   }
   std::vector<yaml::Node> kept;
-  bool seen_current = false;
+  std::set<std::string> seen_current;
   for (yaml::Node& item : suites.items) {
-    if (is_pin(item) && is_outdated(item.value)) {
-      item = plain_scalar(k_recommended_suite);
-    }
-    const bool current = is_pin(item) && item.value == k_recommended_suite;
-    if (current && seen_current) {
+    if (!is_pin(item)) {
+      kept.push_back(std::move(item));
       continue;
     }
-    seen_current = seen_current || current;
+    if (const auto newer = suite::newer_pin(item.value)) {
+      item = plain_scalar(*newer);
+    }
+    const bool current = suite::find_suite(item.value) != nullptr;
+    if (current && !seen_current.insert(item.value).second) {
+      continue;
+    }
     kept.push_back(std::move(item));
   }
   suites.items = std::move(kept);
@@ -113,8 +77,8 @@ Result<void, UpdateError> plan_current_pins(WritePlan& plan) {
 // The configured pins once the outdated ones are moved to the current pin.
 Config with_current_pins(Config config) {
   for (std::string& pin : config.suites) {
-    if (is_outdated(pin)) {
-      pin = std::string(k_recommended_suite);
+    if (const auto newer = suite::newer_pin(pin)) {
+      pin = std::string(*newer);
     }
   }
   return config;
@@ -125,8 +89,8 @@ Config with_current_pins(Config config) {
 std::vector<std::string> updated_suites(const std::vector<std::string>& pins) {
   std::vector<std::string> updated;
   for (const std::string& pin : pins) {
-    if (is_outdated(pin)) {
-      updated.emplace_back(k_recommended_suite);
+    if (const auto newer = suite::newer_pin(pin)) {
+      updated.emplace_back(*newer);
     }
   }
   return updated;

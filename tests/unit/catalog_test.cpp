@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -133,7 +134,7 @@ std::string section(const std::string& body, const std::string& heading) {
 }
 
 TEST(Catalog, recommended_standards_match_the_catalog_table) {
-  auto standards = suite::recommended_v1();
+  auto standards = suite::standards(suite::recommended());
   ASSERT_TRUE(standards) << standards.error().display();
   ASSERT_EQ(standards->size(), standard_rows().size());
   for (std::size_t i = 0; i < standard_rows().size(); ++i) {
@@ -166,19 +167,22 @@ TEST(Catalog, standards_have_rule_why_and_how_to_apply_in_order) {
   EXPECT_EQ(registry::builtin_standards().size(), 31u);
 }
 
-TEST(Catalog, built_in_lists_follow_the_table_order) {
-  ASSERT_EQ(registry::builtin_standards().size(), standard_rows().size());
-  for (std::size_t i = 0; i < standard_rows().size(); ++i) {
-    EXPECT_EQ(registry::builtin_standards()[i].id, standard_rows()[i].id);
-  }
-  ASSERT_EQ(registry::builtin_skills().size(), skill_rows().size());
-  for (std::size_t i = 0; i < skill_rows().size(); ++i) {
-    EXPECT_EQ(registry::builtin_skills()[i].id, skill_rows()[i].id);
-  }
+// Every embedded document belongs to the suite, and the suite names no other.
+TEST(Catalog, embedded_documents_are_the_suite_documents) {
+  auto sorted_ids = [](const auto& items) {
+    std::vector<std::string> ids;
+    for (const auto& item : items) {
+      ids.emplace_back(item.id);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  EXPECT_EQ(sorted_ids(registry::builtin_standards()), sorted_ids(standard_rows()));
+  EXPECT_EQ(sorted_ids(registry::builtin_skills()), sorted_ids(skill_rows()));
 }
 
 TEST(Catalog, recommended_skills_match_the_catalog_table) {
-  const std::vector<Skill> skills = suite::recommended_v1_skills();
+  const std::vector<Skill> skills = suite::skills(suite::recommended());
   ASSERT_EQ(skills.size(), skill_rows().size());
   for (std::size_t i = 0; i < skill_rows().size(); ++i) {
     const SkillRow& row = skill_rows()[i];
@@ -203,7 +207,7 @@ TEST(Catalog, recommended_skills_match_the_catalog_table) {
 }
 
 TEST(Catalog, skill_descriptions_survive_the_unquoted_installed_form) {
-  for (const Skill& skill : suite::recommended_v1_skills()) {
+  for (const Skill& skill : suite::skills(suite::recommended())) {
     const std::string installed =
         "---\nname: " + skill.name + "\ndescription: " + skill.description + "\n---\n\nbody\n";
     auto parsed = parse_skill(installed, skill.id, "SKILL.md");
@@ -218,7 +222,7 @@ TEST(Catalog, skill_descriptions_survive_the_unquoted_installed_form) {
 }
 
 TEST(Catalog, skill_chains_name_their_neighbours) {
-  const std::vector<Skill> skills = suite::recommended_v1_skills();
+  const std::vector<Skill> skills = suite::skills(suite::recommended());
   auto chain_check = [&](std::size_t first, std::size_t last, const std::string& other_first) {
     for (std::size_t i = first; i <= last; ++i) {
       const std::string& body = skills[i].body;

@@ -10,8 +10,8 @@ TEST(LoadSuiteSkills, repeated_pin_adds_its_skills_once) {
   Config config;
   config.suites = {"recommended@1", "recommended@1", "other@1", "recommended@1"};
   const std::vector<Skill> skills = load_suite_skills(config);
-  ASSERT_EQ(skills.size(), suite::recommended_v1_skill_ids().size());
-  EXPECT_EQ(skills.front().id, suite::recommended_v1_skill_ids().front());
+  ASSERT_EQ(skills.size(), suite::recommended().skill_ids.size());
+  EXPECT_EQ(skills.front().id, suite::recommended().skill_ids.front());
 }
 
 } // namespace

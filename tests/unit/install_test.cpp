@@ -68,7 +68,7 @@ TEST(EnableAdapter, empty_directory_gets_config_hooks_and_all_skills) {
   EXPECT_TRUE(report.config_updated);
   EXPECT_TRUE(report.hooks_updated);
   EXPECT_EQ(report.hook_config_path, repo / ".claude/settings.json");
-  const std::vector<Skill> skills = suite::recommended_v1_skills();
+  const std::vector<Skill> skills = suite::skills(suite::recommended());
   ASSERT_EQ(skills.size(), 31U);
   ASSERT_EQ(report.skills_installed.size(), 31U);
   for (std::size_t i = 0; i < skills.size(); ++i) {
@@ -244,7 +244,7 @@ TEST(EnableAdapter, passes_reader_loader_and_init_errors_through) {
 TEST(EnableAdapter, edited_skill_is_restored_and_counted) {
   TempRepo repo;
   enable(repo, "claude-code");
-  const Skill skill = suite::recommended_v1_skills().at(3);
+  const Skill skill = suite::skills(suite::recommended()).at(3);
   const std::string file = ".claude/skills/" + skill.id + "/SKILL.md";
   repo.write(file, "my local notes\n");
 

@@ -91,7 +91,7 @@ TEST(UpdateRepository, skips_disabled_adapters_and_restores_edited_skills) {
   ASSERT_TRUE(adapters::enable_adapter(repo.root(), "codex"));
   repo.write("quillstead.yaml", "version: 1\nsuites: [recommended@1]\n"
                                 "adapters: {claude-code: false, codex: true}\n");
-  const std::string skill = suite::recommended_v1_skills().front().id;
+  const std::string skill = suite::skills(suite::recommended()).front().id;
   const std::string file = ".agents/skills/" + skill + "/SKILL.md";
   const std::string original = repo.read(file);
   repo.write(file, "edited\n");

@@ -136,8 +136,9 @@ claude_code_hook_response(const StandardGraph& graph, const std::vector<Skill>& 
       record_mention(state, items[i].key);
     }
   }
-  return hook_output_json(
-      HookOutput{HookSpecificOutput{std::string{event_hook_key(event)}, std::move(fitted.text)}});
+  // Claude Code's answer shape, which Codex reads too, names the event by Claude Code's key.
+  const std::string event_name{*event_hook_key(AdapterTool::claude_code, event)};
+  return hook_output_json(HookOutput{HookSpecificOutput{event_name, std::move(fitted.text)}});
 }
 
 } // namespace quillstead::adapters

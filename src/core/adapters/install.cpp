@@ -10,7 +10,6 @@
 #include "write_plan.hpp"
 
 #include <algorithm>
-#include <array>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -19,33 +18,12 @@ namespace {
 
 using nlohmann::json;
 
-struct ToolFiles {
-  std::string_view name;
-  std::string_view hook_config;
-  std::string_view skills_directory;
-};
-
-constexpr std::array<ToolFiles, 2> k_tools = {{
-    {"claude-code", ".claude/settings.json", ".claude/skills"},
-    {"codex", ".codex/hooks.json", ".agents/skills"},
-}};
-
-// Entries are added in this order.
-constexpr std::array<AdapterHookEvent, 2> k_events = {AdapterHookEvent::user_prompt_submit,
-                                                      AdapterHookEvent::session_start};
-
 // Deeper documents are refused rather than risk the stack while writing them
 // back; real hook files are a handful of levels deep.
 constexpr std::size_t k_max_json_depth = 128;
 
-const ToolFiles* find_tool(std::string_view name) {
-  const auto* found = std::find_if(k_tools.begin(), k_tools.end(),
-                                   [&](const ToolFiles& tool) { return tool.name == name; });
-  return found == k_tools.end() ? nullptr : found;
-}
-
-std::string hook_command(std::string_view tool_name, AdapterHookEvent event) {
-  return "quillstead adapter-hook " + std::string(tool_name) + " --event " +
+std::string hook_command(const AdapterToolRow& tool, AdapterHookEvent event) {
+  return "quillstead adapter-hook " + std::string(tool.name) + " --event " +
          std::string(event_text(event));
 }
 
@@ -255,9 +233,9 @@ json hook_group(std::string_view command) {
   return group;
 }
 
-// Plans both entries; true when the file is to be written.
-Result<bool, InstallError> wire_hooks(WritePlan& plan, const std::filesystem::path& relative,
-                                      std::string_view tool_name) {
+// Plans an entry for each event the tool answers; true when the file is to be written.
+Result<bool, InstallError> wire_hooks(WritePlan& plan, const AdapterToolRow& tool) {
+  const std::filesystem::path relative(tool.hook_file);
   if (auto inside = plan.check_target(relative); !inside) {
     return fail(InstallError{inside.error().message});
   }
@@ -266,8 +244,8 @@ Result<bool, InstallError> wire_hooks(WritePlan& plan, const std::filesystem::pa
     return fail(std::move(document).error());
   }
   bool added = false;
-  for (AdapterHookEvent event : k_events) {
-    auto result = add_hook_entry(*document, event_hook_key(event), hook_command(tool_name, event));
+  for (const ToolEventKey& key : tool.events) {
+    auto result = add_hook_entry(*document, key.hook_key, hook_command(tool, key.event));
     if (!result) {
       return fail(about_file(relative, result.error().message));
     }
@@ -356,13 +334,13 @@ Result<bool, InstallError> add_hook_entry(json& document, std::string_view event
 }
 
 Result<InstallReport, InstallError> plan_adapter(WritePlan& plan, std::string_view tool_name) {
-  const ToolFiles* tool = find_tool(tool_name);
+  const AdapterToolRow* tool = find_adapter_tool(tool_name);
   if (tool == nullptr) {
     return fail(InstallError{"unknown adapter tool: " + std::string(tool_name)});
   }
   plan_init(plan);
   InstallReport report;
-  report.hook_config_path = plan.root() / tool->hook_config;
+  report.hook_config_path = plan.root() / tool->hook_file;
 
   auto recorded = record_adapter(plan, tool->name);
   if (!recorded) {
@@ -370,7 +348,7 @@ Result<InstallReport, InstallError> plan_adapter(WritePlan& plan, std::string_vi
   }
   report.config_updated = *recorded;
 
-  auto wired = wire_hooks(plan, tool->hook_config, tool->name);
+  auto wired = wire_hooks(plan, *tool);
   if (!wired) {
     return fail(std::move(wired).error());
   }
@@ -386,7 +364,7 @@ Result<InstallReport, InstallError> plan_adapter(WritePlan& plan, std::string_vi
 
 Result<InstallReport, InstallError> enable_adapter(const std::filesystem::path& root,
                                                    std::string_view tool_name) {
-  if (find_tool(tool_name) == nullptr) {
+  if (find_adapter_tool(tool_name) == nullptr) {
     return fail(InstallError{"unknown adapter tool: " + std::string(tool_name)});
   }
   auto lock = lock_repository(root);

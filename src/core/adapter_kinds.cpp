@@ -1,0 +1,79 @@
+#include "adapter_kinds.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+
+namespace quillstead {
+namespace {
+
+constexpr HookEventRow k_events[] = {
+    {AdapterHookEvent::user_prompt_submit, "user-prompt-submit"},
+    {AdapterHookEvent::session_start, "session-start"},
+};
+
+// Codex reads Claude Code's hook layout, event keys included.
+constexpr ToolEventKey k_claude_code_event_keys[] = {
+    {AdapterHookEvent::user_prompt_submit, "UserPromptSubmit"},
+    {AdapterHookEvent::session_start, "SessionStart"},
+};
+
+constexpr AdapterToolRow k_tools[] = {
+    {AdapterTool::claude_code, "claude-code", ".claude/settings.json", ".claude/skills",
+     k_claude_code_event_keys},
+    {AdapterTool::codex, "codex", ".codex/hooks.json", ".agents/skills", k_claude_code_event_keys},
+};
+
+// Rows stand in the order of their enum values, so a value is its row's index.
+template <typename Row, std::size_t count>
+constexpr bool in_enum_order(const Row (&rows)[count], auto key) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (static_cast<std::size_t>(key(rows[i])) != i) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(in_enum_order(k_events, [](const HookEventRow& row) { return row.event; }));
+static_assert(in_enum_order(k_tools, [](const AdapterToolRow& row) { return row.tool; }));
+
+} // namespace
+
+std::span<const HookEventRow> hook_events() { return k_events; }
+std::span<const AdapterToolRow> adapter_tools() { return k_tools; }
+
+const AdapterToolRow* find_adapter_tool(std::string_view name) {
+  const auto* found = std::find_if(std::begin(k_tools), std::end(k_tools),
+                                   [&](const AdapterToolRow& row) { return row.name == name; });
+  return found == std::end(k_tools) ? nullptr : found;
+}
+
+std::optional<AdapterHookEvent> find_hook_event(std::string_view name) {
+  const auto* found = std::find_if(std::begin(k_events), std::end(k_events),
+                                   [&](const HookEventRow& row) { return row.name == name; });
+  if (found == std::end(k_events)) {
+    return std::nullopt;
+  }
+  return found->event;
+}
+
+const AdapterToolRow& adapter_tool(AdapterTool tool) {
+  return k_tools[static_cast<std::size_t>(tool)];
+}
+
+std::string_view tool_text(AdapterTool tool) { return adapter_tool(tool).name; }
+
+std::string_view event_text(AdapterHookEvent event) {
+  return k_events[static_cast<std::size_t>(event)].name;
+}
+
+std::optional<std::string_view> event_hook_key(AdapterTool tool, AdapterHookEvent event) {
+  for (const ToolEventKey& key : adapter_tool(tool).events) {
+    if (key.event == event) {
+      return key.hook_key;
+    }
+  }
+  return std::nullopt;
+}
+
+} // namespace quillstead

@@ -1,0 +1,53 @@
+#include "adapter_kinds.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace quillstead {
+namespace {
+
+TEST(AdapterKinds, every_name_finds_its_own_row) {
+  std::set<std::string_view> names;
+  for (const AdapterToolRow& row : adapter_tools()) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(find_adapter_tool(row.name), &adapter_tool(row.tool));
+    EXPECT_EQ(tool_text(row.tool), row.name);
+    EXPECT_TRUE(names.insert(row.name).second);
+  }
+  for (const HookEventRow& row : hook_events()) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(find_hook_event(row.name), row.event);
+    EXPECT_EQ(event_text(row.event), row.name);
+    EXPECT_TRUE(names.insert(row.name).second);
+  }
+}
+
+TEST(AdapterKinds, any_other_text_names_nothing) {
+  for (const std::string text : {"", "Codex", "claude_code", "codex ", "claude", "zed",
+                                 "session_start", "SessionStart", "user-prompt-submit\n"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(find_adapter_tool(text), nullptr);
+    EXPECT_EQ(find_hook_event(text), std::nullopt);
+  }
+}
+
+// The hook answers every event in Claude Code's shape, so that tool must name them all.
+TEST(AdapterKinds, each_tool_names_each_event_it_answers_once) {
+  for (const AdapterToolRow& tool : adapter_tools()) {
+    std::set<AdapterHookEvent> answered;
+    std::set<std::string_view> keys;
+    for (const ToolEventKey& key : tool.events) {
+      EXPECT_TRUE(answered.insert(key.event).second) << tool.name;
+      EXPECT_TRUE(keys.insert(key.hook_key).second) << tool.name;
+      EXPECT_EQ(event_hook_key(tool.tool, key.event), key.hook_key);
+    }
+  }
+  for (const HookEventRow& event : hook_events()) {
+    EXPECT_TRUE(event_hook_key(AdapterTool::claude_code, event.event)) << event.name;
+  }
+}
+
+} // namespace
+} // namespace quillstead
