@@ -1,0 +1,62 @@
+# The core library, built the same way for the program and the tests
+# (src/CMakeLists.txt) and for the fuzz targets (fuzz/CMakeLists.txt): its
+# sources, listed by hand so that adding a file is a visible change, and the
+# catalog documents embedded at build time.
+
+set(QUILLSTEAD_TOP "${CMAKE_CURRENT_LIST_DIR}/..")
+
+set(quillstead_core_sources
+  src/core/adapter_kinds.cpp
+  src/core/check.cpp
+  src/core/config.cpp
+  src/core/config_edit.cpp
+  src/core/doctor.cpp
+  src/core/graph.cpp
+  src/core/init.cpp
+  src/core/registry.cpp
+  src/core/repository_root.cpp
+  src/core/resolve.cpp
+  src/core/selectors.cpp
+  src/core/skill.cpp
+  src/core/standard.cpp
+  src/core/suite.cpp
+  src/core/update.cpp
+  src/core/write_plan.cpp
+  src/core/adapters/claude_code_hook.cpp
+  src/core/adapters/context_limit.cpp
+  src/core/adapters/debounce.cpp
+  src/core/adapters/install.cpp
+  src/core/adapters/session_file.cpp
+  src/core/util/contained_path.cpp
+  src/core/util/directory_lock.cpp
+  src/core/util/file_io.cpp
+  src/core/util/glob.cpp
+  src/core/util/glob_walk.cpp
+  src/core/util/json_text.cpp
+  src/core/util/utf8.cpp
+  src/core/util/yaml_reader.cpp
+  src/core/util/yaml_simple_reader.cpp
+  src/core/util/yaml_writer.cpp
+)
+
+# quillstead_core_library(<target>): a static library of the core sources and
+# the embedded catalog, with src/core as its public include folder. Callers add
+# their own compile options (warnings, sanitizers) and YAML/PCRE2 linkage.
+function(quillstead_core_library target)
+  # The catalog documents are the 62 files of standards/ and skills/; a new
+  # document is picked up when CMake runs again.
+  file(GLOB_RECURSE catalog_documents CONFIGURE_DEPENDS
+    "${QUILLSTEAD_TOP}/standards/*.md" "${QUILLSTEAD_TOP}/skills/*.md")
+  set(catalog_source "${CMAKE_CURRENT_BINARY_DIR}/catalog_data.cpp")
+  add_custom_command(
+    OUTPUT "${catalog_source}"
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${QUILLSTEAD_TOP} -DOUTPUT=${catalog_source}
+            -P ${QUILLSTEAD_TOP}/cmake/embed_files.cmake
+    DEPENDS ${catalog_documents} ${QUILLSTEAD_TOP}/cmake/embed_files.cmake
+    COMMENT "Embedding the built-in catalog")
+
+  list(TRANSFORM quillstead_core_sources PREPEND "${QUILLSTEAD_TOP}/" OUTPUT_VARIABLE sources)
+  add_library(${target} STATIC ${sources} "${catalog_source}")
+  target_include_directories(${target} PUBLIC "${QUILLSTEAD_TOP}/src/core")
+  target_link_libraries(${target} PUBLIC nlohmann_json::nlohmann_json)
+endfunction()
