@@ -215,39 +215,4 @@ std::map<std::string, std::string> snapshot_tree(const std::filesystem::path& ro
   return entries;
 }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quillstead-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp failed");
-  }
-  m_path = std::filesystem::canonical(pattern);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  // Restore permissions some tests take away, so everything can be removed.
-  for (auto it = std::filesystem::recursive_directory_iterator(
-           m_path, std::filesystem::directory_options::skip_permission_denied, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
-    }
-  }
-  std::filesystem::remove_all(m_path, ignored);
-}
-
-void TempDir::write(const std::filesystem::path& relative, const std::string& content) const {
-  const std::filesystem::path target = m_path / relative;
-  std::filesystem::create_directories(target.parent_path());
-  std::ofstream(target, std::ios::binary) << content;
-}
-
-std::string TempDir::read(const std::filesystem::path& relative) const {
-  std::ifstream in(m_path / relative, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 } // namespace quillstead::e2e

@@ -3,6 +3,8 @@
 // Runs the built quillstead binary in a throw-away directory and captures
 // what it did: exit status, both streams, and the files it left behind.
 
+#include "temp_dir.hpp"
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -48,23 +50,7 @@ RunResult run_quillstead_in_removed_dir(const std::vector<std::string>& args,
 // of a file: its content, inode and modification time. Directories map to "".
 std::map<std::string, std::string> snapshot_tree(const std::filesystem::path& root);
 
-// A fresh directory under the system temporary directory, removed at the end.
-class TempDir {
-public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return m_path; }
-  std::filesystem::path operator/(const std::filesystem::path& relative) const {
-    return m_path / relative;
-  }
-  void write(const std::filesystem::path& relative, const std::string& content) const;
-  std::string read(const std::filesystem::path& relative) const;
-
-private:
-  std::filesystem::path m_path;
-};
+// The throw-away folder the tests run the program in.
+using test_support::TempDir;
 
 } // namespace quillstead::e2e
