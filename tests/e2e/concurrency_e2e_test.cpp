@@ -18,6 +18,7 @@
 using quillstead::e2e::run_quillstead;
 using quillstead::e2e::RunOptions;
 using quillstead::e2e::RunResult;
+using quillstead::e2e::standard_text;
 using quillstead::e2e::TempDir;
 
 namespace {
@@ -29,10 +30,6 @@ constexpr int k_processes = 8;
 constexpr int k_prompts_per_process = 100;
 constexpr std::chrono::seconds k_run_timeout{60};
 constexpr std::string_view k_session = "shared-session";
-
-std::string standard_text(const std::string& id, const std::string& extra) {
-  return "---\nid: " + id + "\ntitle: T\n" + extra + "---\n\n## Rule\n\nRule of " + id + ".\n";
-}
 
 std::string read_file(const fs::path& path) {
   std::string text;

@@ -194,6 +194,12 @@ RunResult run_quillstead_in_removed_dir(const std::vector<std::string>& args,
   return run(args, options, true);
 }
 
+std::string standard_text(const std::string& id, const std::string& extra,
+                          const std::string& rule) {
+  return "---\nid: " + id + "\ntitle: T\n" + extra + "---\n\n## Rule\n\n" +
+         (rule.empty() ? "Rule of " + id + "." : rule) + "\n";
+}
+
 std::map<std::string, std::string> snapshot_tree(const std::filesystem::path& root) {
   std::map<std::string, std::string> entries;
   std::error_code ignored;

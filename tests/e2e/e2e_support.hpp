@@ -50,6 +50,11 @@ RunResult run_quillstead_in_removed_dir(const std::vector<std::string>& args,
 // of a file: its content, inode and modification time. Directories map to "".
 std::map<std::string, std::string> snapshot_tree(const std::filesystem::path& root);
 
+// A standard document with the id, title "T", the extra front matter lines
+// (each ending in a newline) and the rule, "Rule of <id>." when none is given.
+std::string standard_text(const std::string& id, const std::string& extra = "",
+                          const std::string& rule = "");
+
 // The throw-away folder the tests run the program in.
 using test_support::TempDir;
 

@@ -26,6 +26,7 @@
 using quillstead::e2e::run_quillstead;
 using quillstead::e2e::RunOptions;
 using quillstead::e2e::RunResult;
+using quillstead::e2e::standard_text;
 using quillstead::e2e::TempDir;
 
 namespace {
@@ -43,11 +44,6 @@ const std::string k_prompt_event = "user-prompt-submit";
 const std::string k_unreachable_program =
     "the tests run as root and the user nobody cannot reach the program under test";
 const std::string k_flaky_input = R"({"session_id":"s1","prompt":"a flaky test"})";
-
-std::string standard_text(const std::string& id, const std::string& extra = "",
-                          const std::string& rule = "Keep it.") {
-  return "---\nid: " + id + "\ntitle: T\n" + extra + "---\n\n## Rule\n\n" + rule + "\n";
-}
 
 std::string read_regular_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -207,7 +203,7 @@ protected:
   // A repository of its own with one standard the prompt "a flaky test" selects.
   void flaky_repository() const {
     write("quillstead.yaml", "version: 1\n");
-    write("docs/quillstead/flaky.md", standard_text("flaky", "keywords: [flaky]\n"));
+    write("docs/quillstead/flaky.md", standard_text("flaky", "keywords: [flaky]\n", "Keep it."));
   }
 
   TempDir m_repo;
