@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+using quillstead::e2e::run_in;
 using quillstead::e2e::run_quillstead;
 using quillstead::e2e::RunOptions;
 using quillstead::e2e::RunResult;
@@ -27,10 +28,6 @@ void write_files(const TempDir& dir, const Files& files) {
   for (const auto& [path, content] : files) {
     dir.write(path, content);
   }
-}
-
-RunResult run_in(const TempDir& dir, const std::vector<std::string>& args) {
-  return run_quillstead(args, RunOptions{dir.path(), "", {}});
 }
 
 // ---- successful loads --------------------------------------------------------

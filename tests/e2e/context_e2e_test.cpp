@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-using quillstead::e2e::run_quillstead;
-using quillstead::e2e::RunOptions;
+using quillstead::e2e::run_in;
 using quillstead::e2e::RunResult;
 using quillstead::e2e::standard_text;
 using quillstead::e2e::TempDir;
@@ -19,7 +18,7 @@ namespace fs = std::filesystem;
 RunResult context_in(const TempDir& dir, const std::vector<std::string>& options) {
   std::vector<std::string> args{"context"};
   args.insert(args.end(), options.begin(), options.end());
-  return run_quillstead(args, RunOptions{dir.path(), "", {}});
+  return run_in(dir, args);
 }
 
 // The ids of a successful context answer, in output order.

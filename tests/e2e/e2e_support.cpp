@@ -189,6 +189,10 @@ RunResult run_quillstead(const std::vector<std::string>& args, const RunOptions&
   return run(args, options, false);
 }
 
+RunResult run_in(const TempDir& dir, const std::vector<std::string>& args) {
+  return run_quillstead(args, RunOptions{dir.path(), "", {}});
+}
+
 RunResult run_quillstead_in_removed_dir(const std::vector<std::string>& args,
                                         const RunOptions& options) {
   return run(args, options, true);

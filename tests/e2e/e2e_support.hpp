@@ -41,6 +41,12 @@ std::filesystem::path quillstead_binary();
 // Runs quillstead with the arguments (raw bytes, so invalid UTF-8 can be passed).
 RunResult run_quillstead(const std::vector<std::string>& args, const RunOptions& options);
 
+// The throw-away folder the tests run the program in.
+using test_support::TempDir;
+
+// Runs quillstead in the folder with no input and the environment as it is.
+RunResult run_in(const TempDir& dir, const std::vector<std::string>& args);
+
 // Like run_quillstead, but options.cwd (which must be empty) is removed once the
 // child has entered it, so the program starts without a current directory.
 RunResult run_quillstead_in_removed_dir(const std::vector<std::string>& args,
@@ -54,8 +60,5 @@ std::map<std::string, std::string> snapshot_tree(const std::filesystem::path& ro
 // (each ending in a newline) and the rule, "Rule of <id>." when none is given.
 std::string standard_text(const std::string& id, const std::string& extra = "",
                           const std::string& rule = "");
-
-// The throw-away folder the tests run the program in.
-using test_support::TempDir;
 
 } // namespace quillstead::e2e

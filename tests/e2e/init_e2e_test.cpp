@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-using quillstead::e2e::run_quillstead;
-using quillstead::e2e::RunOptions;
+using quillstead::e2e::run_in;
 using quillstead::e2e::RunResult;
 using quillstead::e2e::snapshot_tree;
 using quillstead::e2e::TempDir;
@@ -26,10 +25,6 @@ const std::string k_example_text =
     "edit it into one.\n";
 
 const std::string k_example_path = "docs/quillstead/example.md";
-
-RunResult run_in(const TempDir& dir, const std::vector<std::string>& args) {
-  return run_quillstead(args, RunOptions{dir.path(), "", {}});
-}
 
 std::string init_line(const std::string& config, const std::string& example) {
   return "quillstead init: quillstead.yaml " + config + ", docs/quillstead/example.md " + example +
