@@ -198,6 +198,18 @@ RunResult run_quillstead_in_removed_dir(const std::vector<std::string>& args,
   return run(args, options, true);
 }
 
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void write_file(const std::filesystem::path& path, const std::string& content) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
 std::string standard_text(const std::string& id, const std::string& extra,
                           const std::string& rule) {
   return "---\nid: " + id + "\ntitle: T\n" + extra + "---\n\n## Rule\n\n" +
@@ -215,11 +227,8 @@ std::map<std::string, std::string> snapshot_tree(const std::filesystem::path& ro
       entries[relative] = "";
       continue;
     }
-    std::ifstream in(it->path(), std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    entries[relative] = content.str() + "\ninode " + std::to_string(info.st_ino) + " mtime " +
-                        std::to_string(info.st_mtim.tv_sec) + "." +
+    entries[relative] = read_file(it->path()) + "\ninode " + std::to_string(info.st_ino) +
+                        " mtime " + std::to_string(info.st_mtim.tv_sec) + "." +
                         std::to_string(info.st_mtim.tv_nsec);
   }
   return entries;

@@ -56,6 +56,12 @@ RunResult run_quillstead_in_removed_dir(const std::vector<std::string>& args,
 // of a file: its content, inode and modification time. Directories map to "".
 std::map<std::string, std::string> snapshot_tree(const std::filesystem::path& root);
 
+// The file's bytes, or "" when it cannot be opened.
+std::string read_file(const std::filesystem::path& path);
+
+// Writes the bytes, creating parent folders.
+void write_file(const std::filesystem::path& path, const std::string& content);
+
 // A standard document with the id, title "T", the extra front matter lines
 // (each ending in a newline) and the rule, "Rule of <id>." when none is given.
 std::string standard_text(const std::string& id, const std::string& extra = "",
