@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 
 const std::string k_config_text = "version: 1\nsuites: [recommended@1]\n";
 
+// The starter standard byte for byte: the one place its text is spelled out,
+// since the unit tests compare with the program's own copy.
 const std::string k_example_text =
     "---\nid: example\ntitle: Example Standard\nkeywords: []\npaths: []\nmust-read: false\n"
     "supersedes: []\nrelates-to: []\n---\n\n## Rule\n\nReplace this with a real rule your team "

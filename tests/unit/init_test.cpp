@@ -15,14 +15,6 @@ constexpr const char* k_example = "docs/quillstead/example.md";
 
 const std::string k_expected_config = "version: 1\nsuites: [recommended@1]\n";
 
-const std::string k_expected_example =
-    "---\nid: example\ntitle: Example Standard\nkeywords: []\npaths: []\nmust-read: false\n"
-    "supersedes: []\nrelates-to: []\n---\n\n## Rule\n\nReplace this with a real rule your team "
-    "has actually agreed on.\n\n## Why\n\nA starter standard exists so docs/quillstead/ isn't "
-    "empty; delete or replace it before it\nmisleads anyone into thinking it's a real "
-    "standard.\n\n## How to apply\n\nDelete this file once you've written a real standard, or "
-    "edit it into one.\n";
-
 } // namespace
 
 TEST(RunInit, empty_directory_gets_both_starter_files) {
@@ -33,9 +25,10 @@ TEST(RunInit, empty_directory_gets_both_starter_files) {
   EXPECT_TRUE(report->example_created);
 
   EXPECT_EQ(k_expected_config.size(), 35U);
-  EXPECT_EQ(k_expected_example.size(), 432U);
+  // Its exact bytes are checked where the built program writes it (init_e2e_test).
+  EXPECT_EQ(k_example_standard_text.size(), 432U);
   EXPECT_EQ(repo.read("quillstead.yaml"), k_expected_config);
-  EXPECT_EQ(repo.read(k_example), k_expected_example);
+  EXPECT_EQ(repo.read(k_example), k_example_standard_text);
 }
 
 TEST(RunInit, starter_files_read_as_a_configuration_and_a_standard) {
