@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+using quillstead::e2e::run_in;
 using quillstead::e2e::run_quillstead;
 using quillstead::e2e::RunOptions;
 using quillstead::e2e::RunResult;
@@ -59,7 +60,7 @@ const std::string k_start_command = "quillstead adapter-hook claude-code --event
 class AdaptersEnable : public ::testing::Test {
 protected:
   RunResult enable(const std::string& tool) const {
-    return run_quillstead({"adapters", "enable", tool}, RunOptions{m_repo.path(), "", {}});
+    return run_in(m_repo, {"adapters", "enable", tool});
   }
 
   std::string line(const std::string& tool, const std::string& hook_path, bool config, bool hooks,

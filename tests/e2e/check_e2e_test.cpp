@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+using quillstead::e2e::run_in;
 using quillstead::e2e::run_quillstead;
 using quillstead::e2e::RunOptions;
 using quillstead::e2e::RunResult;
 using quillstead::e2e::snapshot_tree;
+using quillstead::e2e::standard_text;
 using quillstead::e2e::TempDir;
 
 namespace {
@@ -22,18 +24,10 @@ using Files = std::map<std::string, std::string>;
 const std::string k_no_suites = "version: 1\n";
 const std::string k_pinned_twice = "version: 1\nsuites: [recommended@1, recommended@1]\n";
 
-std::string standard_text(const std::string& id, const std::string& extra = "") {
-  return "---\nid: " + id + "\ntitle: T\n" + extra + "---\n\n## Rule\n\nRule of " + id + ".\n";
-}
-
 void write_files(const TempDir& dir, const Files& files) {
   for (const auto& [path, content] : files) {
     dir.write(path, content);
   }
-}
-
-RunResult run_in(const TempDir& dir, const std::vector<std::string>& args) {
-  return run_quillstead(args, RunOptions{dir.path(), "", {}});
 }
 
 // ---- successful loads --------------------------------------------------------

@@ -15,9 +15,11 @@
 #include <thread>
 #include <vector>
 
+using quillstead::e2e::read_file;
 using quillstead::e2e::run_quillstead;
 using quillstead::e2e::RunOptions;
 using quillstead::e2e::RunResult;
+using quillstead::e2e::standard_text;
 using quillstead::e2e::TempDir;
 
 namespace {
@@ -29,23 +31,6 @@ constexpr int k_processes = 8;
 constexpr int k_prompts_per_process = 100;
 constexpr std::chrono::seconds k_run_timeout{60};
 constexpr std::string_view k_session = "shared-session";
-
-std::string standard_text(const std::string& id, const std::string& extra) {
-  return "---\nid: " + id + "\ntitle: T\n" + extra + "---\n\n## Rule\n\nRule of " + id + ".\n";
-}
-
-std::string read_file(const fs::path& path) {
-  std::string text;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-      text.append(buffer, count);
-    }
-    std::fclose(file);
-  }
-  return text;
-}
 
 // Empty, or the one-line answer to a prompt naming standards of this repository.
 std::string answer_problem(const RunResult& result, const std::string& event_key) {

@@ -6,25 +6,19 @@
 #include <string>
 #include <vector>
 
-using quillstead::e2e::run_quillstead;
-using quillstead::e2e::RunOptions;
+using quillstead::e2e::run_in;
 using quillstead::e2e::RunResult;
+using quillstead::e2e::standard_text;
 using quillstead::e2e::TempDir;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string standard_text(const std::string& id, const std::string& extra = "",
-                          const std::string& rule = "") {
-  return "---\nid: " + id + "\ntitle: T\n" + extra + "---\n\n## Rule\n\n" +
-         (rule.empty() ? "Rule of " + id + "." : rule) + "\n";
-}
-
 RunResult context_in(const TempDir& dir, const std::vector<std::string>& options) {
   std::vector<std::string> args{"context"};
   args.insert(args.end(), options.begin(), options.end());
-  return run_quillstead(args, RunOptions{dir.path(), "", {}});
+  return run_in(dir, args);
 }
 
 // The ids of a successful context answer, in output order.

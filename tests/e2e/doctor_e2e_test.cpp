@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-using quillstead::e2e::run_quillstead;
-using quillstead::e2e::RunOptions;
+using quillstead::e2e::run_in;
 using quillstead::e2e::RunResult;
 using quillstead::e2e::snapshot_tree;
 using quillstead::e2e::TempDir;
@@ -14,10 +13,6 @@ using quillstead::e2e::TempDir;
 namespace {
 
 namespace fs = std::filesystem;
-
-RunResult run_in(const TempDir& dir, const std::vector<std::string>& args) {
-  return run_quillstead(args, RunOptions{dir.path(), "", {}});
-}
 
 void expect_doctor(const TempDir& dir, const std::string& summary) {
   const RunResult result = run_in(dir, {"doctor"});

@@ -189,9 +189,31 @@ RunResult run_quillstead(const std::vector<std::string>& args, const RunOptions&
   return run(args, options, false);
 }
 
+RunResult run_in(const TempDir& dir, const std::vector<std::string>& args) {
+  return run_quillstead(args, RunOptions{dir.path(), "", {}});
+}
+
 RunResult run_quillstead_in_removed_dir(const std::vector<std::string>& args,
                                         const RunOptions& options) {
   return run(args, options, true);
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void write_file(const std::filesystem::path& path, const std::string& content) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string standard_text(const std::string& id, const std::string& extra,
+                          const std::string& rule) {
+  return "---\nid: " + id + "\ntitle: T\n" + extra + "---\n\n## Rule\n\n" +
+         (rule.empty() ? "Rule of " + id + "." : rule) + "\n";
 }
 
 std::map<std::string, std::string> snapshot_tree(const std::filesystem::path& root) {
@@ -205,49 +227,11 @@ std::map<std::string, std::string> snapshot_tree(const std::filesystem::path& ro
       entries[relative] = "";
       continue;
     }
-    std::ifstream in(it->path(), std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    entries[relative] = content.str() + "\ninode " + std::to_string(info.st_ino) + " mtime " +
-                        std::to_string(info.st_mtim.tv_sec) + "." +
+    entries[relative] = read_file(it->path()) + "\ninode " + std::to_string(info.st_ino) +
+                        " mtime " + std::to_string(info.st_mtim.tv_sec) + "." +
                         std::to_string(info.st_mtim.tv_nsec);
   }
   return entries;
-}
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quillstead-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp failed");
-  }
-  m_path = std::filesystem::canonical(pattern);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  // Restore permissions some tests take away, so everything can be removed.
-  for (auto it = std::filesystem::recursive_directory_iterator(
-           m_path, std::filesystem::directory_options::skip_permission_denied, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
-    }
-  }
-  std::filesystem::remove_all(m_path, ignored);
-}
-
-void TempDir::write(const std::filesystem::path& relative, const std::string& content) const {
-  const std::filesystem::path target = m_path / relative;
-  std::filesystem::create_directories(target.parent_path());
-  std::ofstream(target, std::ios::binary) << content;
-}
-
-std::string TempDir::read(const std::filesystem::path& relative) const {
-  std::ifstream in(m_path / relative, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
 }
 
 } // namespace quillstead::e2e

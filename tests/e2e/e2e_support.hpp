@@ -3,6 +3,8 @@
 // Runs the built quillstead binary in a throw-away directory and captures
 // what it did: exit status, both streams, and the files it left behind.
 
+#include "temp_dir.hpp"
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -39,6 +41,12 @@ std::filesystem::path quillstead_binary();
 // Runs quillstead with the arguments (raw bytes, so invalid UTF-8 can be passed).
 RunResult run_quillstead(const std::vector<std::string>& args, const RunOptions& options);
 
+// The throw-away folder the tests run the program in.
+using test_support::TempDir;
+
+// Runs quillstead in the folder with no input and the environment as it is.
+RunResult run_in(const TempDir& dir, const std::vector<std::string>& args);
+
 // Like run_quillstead, but options.cwd (which must be empty) is removed once the
 // child has entered it, so the program starts without a current directory.
 RunResult run_quillstead_in_removed_dir(const std::vector<std::string>& args,
@@ -48,23 +56,15 @@ RunResult run_quillstead_in_removed_dir(const std::vector<std::string>& args,
 // of a file: its content, inode and modification time. Directories map to "".
 std::map<std::string, std::string> snapshot_tree(const std::filesystem::path& root);
 
-// A fresh directory under the system temporary directory, removed at the end.
-class TempDir {
-public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+// The file's bytes, or "" when it cannot be opened.
+std::string read_file(const std::filesystem::path& path);
 
-  const std::filesystem::path& path() const { return m_path; }
-  std::filesystem::path operator/(const std::filesystem::path& relative) const {
-    return m_path / relative;
-  }
-  void write(const std::filesystem::path& relative, const std::string& content) const;
-  std::string read(const std::filesystem::path& relative) const;
+// Writes the bytes, creating parent folders.
+void write_file(const std::filesystem::path& path, const std::string& content);
 
-private:
-  std::filesystem::path m_path;
-};
+// A standard document with the id, title "T", the extra front matter lines
+// (each ending in a newline) and the rule, "Rule of <id>." when none is given.
+std::string standard_text(const std::string& id, const std::string& extra = "",
+                          const std::string& rule = "");
 
 } // namespace quillstead::e2e

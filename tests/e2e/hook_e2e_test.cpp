@@ -9,6 +9,7 @@
 using quillstead::e2e::run_quillstead;
 using quillstead::e2e::RunOptions;
 using quillstead::e2e::RunResult;
+using quillstead::e2e::standard_text;
 using quillstead::e2e::TempDir;
 
 namespace {
@@ -19,11 +20,6 @@ const std::string k_flaky_answer =
     "{\"hookSpecificOutput\":{\"hookEventName\":\"UserPromptSubmit\",\"additionalContext\":"
     "\"Relevant project standard(s):\\n- flaky: Quarantine flaky tests.\\nFix them within a "
     "week.\"}}\n";
-
-std::string standard_text(const std::string& id, const std::string& extra,
-                          const std::string& rule) {
-  return "---\nid: " + id + "\ntitle: T\n" + extra + "---\n\n## Rule\n\n" + rule + "\n";
-}
 
 // A repository without suites: only its own two standards, and no skills.
 class Hook : public ::testing::Test {

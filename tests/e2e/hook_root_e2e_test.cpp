@@ -8,6 +8,7 @@
 using quillstead::e2e::run_quillstead;
 using quillstead::e2e::RunOptions;
 using quillstead::e2e::RunResult;
+using quillstead::e2e::standard_text;
 using quillstead::e2e::TempDir;
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string must_read_standard(const std::string& id) {
-  return "---\nid: " + id + "\ntitle: T\nmust-read: true\n---\n\n## Rule\n\nRule of " + id + ".\n";
+  return standard_text(id, "must-read: true\n");
 }
 
 std::string session_start_answer(const std::string& id) {

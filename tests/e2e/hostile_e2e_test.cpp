@@ -13,20 +13,21 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+using quillstead::e2e::read_file;
 using quillstead::e2e::run_quillstead;
 using quillstead::e2e::RunOptions;
 using quillstead::e2e::RunResult;
+using quillstead::e2e::standard_text;
 using quillstead::e2e::TempDir;
+using quillstead::e2e::write_file;
 
 namespace {
 
@@ -43,18 +44,6 @@ const std::string k_prompt_event = "user-prompt-submit";
 const std::string k_unreachable_program =
     "the tests run as root and the user nobody cannot reach the program under test";
 const std::string k_flaky_input = R"({"session_id":"s1","prompt":"a flaky test"})";
-
-std::string standard_text(const std::string& id, const std::string& extra = "",
-                          const std::string& rule = "Keep it.") {
-  return "---\nid: " + id + "\ntitle: T\n" + extra + "---\n\n## Rule\n\n" + rule + "\n";
-}
-
-std::string read_regular_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 // What a write would change about each entry under the root, links not followed
 // and pipes not opened: kind and permission bits, and for links and files the
@@ -77,7 +66,7 @@ std::map<std::string, std::string> tree_state(const fs::path& root) {
     if (S_ISLNK(info.st_mode)) {
       state += "-> " + fs::read_symlink(it->path(), error).string();
     } else if (S_ISREG(info.st_mode)) {
-      state += read_regular_file(it->path());
+      state += read_file(it->path());
     }
     entries[fs::relative(it->path(), root, error).string()] = state;
   }
@@ -108,11 +97,6 @@ bool others_may_run(const fs::path& program) {
 
 void set_mode(const fs::path& path, fs::perms mode) {
   fs::permissions(path, mode, fs::perm_options::replace);
-}
-
-void write_file(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
 }
 
 // A repository and a temporary directory for the hook's state, each a fresh
@@ -207,7 +191,7 @@ protected:
   // A repository of its own with one standard the prompt "a flaky test" selects.
   void flaky_repository() const {
     write("quillstead.yaml", "version: 1\n");
-    write("docs/quillstead/flaky.md", standard_text("flaky", "keywords: [flaky]\n"));
+    write("docs/quillstead/flaky.md", standard_text("flaky", "keywords: [flaky]\n", "Keep it."));
   }
 
   TempDir m_repo;
@@ -276,7 +260,7 @@ TEST_F(Hostile, unreadable_state_file_starts_a_fresh_state_and_is_replaced) {
 
   expect_flaky_answer(hook(k_flaky_input));
   set_mode(sessions() / "s1.json", fs::perms::owner_read);
-  EXPECT_EQ(read_regular_file(sessions() / "s1.json"),
+  EXPECT_EQ(read_file(sessions() / "s1.json"),
             R"({"prompt_count":1,"last_injected_at":{"flaky":1}})");
 }
 
@@ -336,7 +320,7 @@ TEST_F(Hostile, file_named_docs_stops_init_before_any_write) {
 
   expect_failure(run({"init"}), "init", "Not a directory (os error 20)");
   EXPECT_FALSE(fs::exists(repo() / "quillstead.yaml"));
-  EXPECT_EQ(read_regular_file(repo() / "docs"), "my notes\n");
+  EXPECT_EQ(read_file(repo() / "docs"), "my notes\n");
 }
 
 TEST_F(Hostile, folder_where_a_file_is_expected_is_reported_and_left_alone) {
@@ -386,7 +370,7 @@ TEST_F(Hostile, file_where_the_tool_folder_belongs_stops_the_hook_wiring) {
 
   const RunResult result = run({"adapters", "enable", "claude-code"});
   expect_failure(result, "adapters enable", "File exists (os error 17)");
-  EXPECT_EQ(read_regular_file(repo() / ".claude"), "not a folder\n");
+  EXPECT_EQ(read_file(repo() / ".claude"), "not a folder\n");
 }
 
 TEST_F(Hostile, state_places_of_the_wrong_kind_still_give_the_answer) {
@@ -447,7 +431,7 @@ TEST_F(Hostile, links_in_the_repository_are_followed_to_the_files_they_name) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_TRUE(fs::is_symlink(repo() / "quillstead.yaml"));
   EXPECT_TRUE(fs::is_symlink(repo() / ".claude"));
-  EXPECT_EQ(read_regular_file(shared / "quillstead.yaml"),
+  EXPECT_EQ(read_file(shared / "quillstead.yaml"),
             "version: 1\nsuites:\n- recommended@1\nadapters:\n  claude-code: true\n");
   EXPECT_TRUE(fs::is_regular_file(shared / "claude/settings.json"));
   EXPECT_TRUE(fs::is_regular_file(shared / "claude/skills/simplify/SKILL.md"));
@@ -601,7 +585,7 @@ TEST_F(Hostile, huge_inputs_to_the_hook_are_answered) {
   write_file(sessions() / "s2.json",
              R"({"prompt_count":1,"last_injected_at":{")" + std::string(k_huge, 'k') + R"(":1}})");
   expect_flaky_answer(hook(R"({"session_id":"s2","prompt":"a flaky test"})"));
-  const json state = json::parse(read_regular_file(sessions() / "s2.json"), nullptr, false);
+  const json state = json::parse(read_file(sessions() / "s2.json"), nullptr, false);
   ASSERT_TRUE(state.is_object());
   EXPECT_EQ(state["prompt_count"], 2);
   EXPECT_EQ(state["last_injected_at"].size(), 2U);
@@ -615,8 +599,7 @@ TEST_F(Hostile, huge_hook_configuration_is_kept_whole) {
 
   const RunResult result = run({"adapters", "enable", "claude-code"});
   EXPECT_EQ(result.status, 0) << result.err;
-  const json settings =
-      json::parse(read_regular_file(repo() / ".claude/settings.json"), nullptr, false);
+  const json settings = json::parse(read_file(repo() / ".claude/settings.json"), nullptr, false);
   ASSERT_TRUE(settings.is_object());
   EXPECT_EQ(settings.value("big", "").size(), k_huge);
   EXPECT_EQ(settings.value("hooks", json::object()).value("UserPromptSubmit", json::array()).size(),
@@ -726,7 +709,7 @@ TEST_F(Hostile, hook_input_and_state_that_are_not_utf8_count_as_absent) {
 
   write_file(sessions() / "s1.json", "{\"prompt_count\":5,\"last_injected_at\":{\"\xFF\":1}}");
   expect_flaky_answer(hook(k_flaky_input));
-  EXPECT_EQ(read_regular_file(sessions() / "s1.json"),
+  EXPECT_EQ(read_file(sessions() / "s1.json"),
             R"({"prompt_count":1,"last_injected_at":{"flaky":1}})");
 }
 

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-using quillstead::e2e::run_quillstead;
-using quillstead::e2e::RunOptions;
+using quillstead::e2e::run_in;
 using quillstead::e2e::RunResult;
 using quillstead::e2e::snapshot_tree;
 using quillstead::e2e::TempDir;
@@ -17,6 +16,8 @@ namespace fs = std::filesystem;
 
 const std::string k_config_text = "version: 1\nsuites: [recommended@1]\n";
 
+// The starter standard byte for byte: the one place its text is spelled out,
+// since the unit tests compare with the program's own copy.
 const std::string k_example_text =
     "---\nid: example\ntitle: Example Standard\nkeywords: []\npaths: []\nmust-read: false\n"
     "supersedes: []\nrelates-to: []\n---\n\n## Rule\n\nReplace this with a real rule your team "
@@ -26,10 +27,6 @@ const std::string k_example_text =
     "edit it into one.\n";
 
 const std::string k_example_path = "docs/quillstead/example.md";
-
-RunResult run_in(const TempDir& dir, const std::vector<std::string>& args) {
-  return run_quillstead(args, RunOptions{dir.path(), "", {}});
-}
 
 std::string init_line(const std::string& config, const std::string& example) {
   return "quillstead init: quillstead.yaml " + config + ", docs/quillstead/example.md " + example +

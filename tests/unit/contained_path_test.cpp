@@ -1,4 +1,4 @@
-#include "temp_repo.hpp"
+#include "temp_dir.hpp"
 #include "util/contained_path.hpp"
 #include "util/directory_lock.hpp"
 
@@ -6,18 +6,18 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using quillstead::fixtures::TempRepo;
+using quillstead::test_support::TempDir;
 namespace file_io = quillstead::file_io;
 using Reason = file_io::ContainedPathError::Reason;
 
 TEST(ResolveContained, follows_links_that_stay_inside_and_reports_the_others) {
-  TempRepo outside;
-  TempRepo repo;
-  const fs::path top = fs::canonical(repo.root());
+  TempDir outside;
+  TempDir repo;
+  const fs::path top = fs::canonical(repo.path());
   repo.write("shared/settings.json", "{}");
   fs::create_symlink("shared", repo / "linked");
   fs::create_symlink("shared/../shared/settings.json", repo / "inner.json");
-  fs::create_symlink(outside.root(), repo / "out");
+  fs::create_symlink(outside.path(), repo / "out");
   fs::create_symlink("missing/x", repo / "dangling");
   repo.write("file", "");
 
@@ -32,12 +32,12 @@ TEST(ResolveContained, follows_links_that_stay_inside_and_reports_the_others) {
       {"linked/settings.json", Reason::system, (top / "shared/settings.json").string()},
       {"linked/new/file", Reason::system, (top / "shared/new/file").string()},
       {"inner.json", Reason::system, (top / "shared/settings.json").string()},
-      {"out/file", Reason::leads_outside, fs::canonical(outside.root()).string(), "out"},
+      {"out/file", Reason::leads_outside, fs::canonical(outside.path()).string(), "out"},
       {"dangling", Reason::dangling, "missing/x", "dangling"},
       {"dangling/deeper", Reason::dangling, "missing/x", "dangling"},
   };
   for (const Case& c : cases) {
-    auto resolved = file_io::resolve_contained(repo.root(), c.relative);
+    auto resolved = file_io::resolve_contained(repo.path(), c.relative);
     if (c.reason == Reason::system) {
       ASSERT_TRUE(resolved) << c.relative;
       EXPECT_EQ(resolved->string(), c.expected) << c.relative;
@@ -48,7 +48,7 @@ TEST(ResolveContained, follows_links_that_stay_inside_and_reports_the_others) {
       EXPECT_EQ(resolved.error().link.string(), c.link) << c.relative;
     }
   }
-  auto through_file = file_io::resolve_contained(repo.root(), "file/x");
+  auto through_file = file_io::resolve_contained(repo.path(), "file/x");
   ASSERT_FALSE(through_file);
   EXPECT_EQ(through_file.error().error_number, ENOTDIR);
   EXPECT_EQ(through_file.error().link, "file");
@@ -63,13 +63,13 @@ TEST(IsWithin, compares_whole_components) {
 }
 
 TEST(DirectoryLock, a_second_holder_waits_then_gives_up) {
-  TempRepo repo;
-  auto first = file_io::lock_directory(repo.root(), std::chrono::milliseconds(0));
+  TempDir repo;
+  auto first = file_io::lock_directory(repo.path(), std::chrono::milliseconds(0));
   ASSERT_TRUE(first);
-  auto second = file_io::lock_directory(repo.root(), std::chrono::milliseconds(50));
+  auto second = file_io::lock_directory(repo.path(), std::chrono::milliseconds(50));
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error().reason, file_io::LockError::Reason::timed_out);
 
   { auto released = std::move(*first); }
-  EXPECT_TRUE(file_io::lock_directory(repo.root(), std::chrono::milliseconds(0)));
+  EXPECT_TRUE(file_io::lock_directory(repo.path(), std::chrono::milliseconds(0)));
 }

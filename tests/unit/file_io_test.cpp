@@ -1,4 +1,4 @@
-#include "temp_repo.hpp"
+#include "temp_dir.hpp"
 #include "util/file_io.hpp"
 #include "util/utf8.hpp"
 
@@ -7,11 +7,22 @@
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
-using quillstead::fixtures::TempRepo;
-using quillstead::fixtures::UmaskGuard;
+using quillstead::test_support::TempDir;
 namespace file_io = quillstead::file_io;
 
 namespace {
+
+// Sets the process's file-creation mask for one test.
+class UmaskGuard {
+public:
+  explicit UmaskGuard(mode_t mask) : m_previous(::umask(mask)) {}
+  ~UmaskGuard() { ::umask(m_previous); }
+  UmaskGuard(const UmaskGuard&) = delete;
+  UmaskGuard& operator=(const UmaskGuard&) = delete;
+
+private:
+  mode_t m_previous;
+};
 
 mode_t permission_bits(const fs::path& path) {
   struct stat info {};
@@ -49,7 +60,7 @@ TEST(IsValidUtf8, accepts_well_formed_text_and_rejects_the_rest) {
 }
 
 TEST(Exists, follows_links_and_counts_any_kind_of_object) {
-  TempRepo repo;
+  TempDir repo;
   repo.write("file", "x");
   fs::create_directory(repo / "dir");
   fs::create_symlink("file", repo / "good-link");
@@ -64,7 +75,7 @@ TEST(Exists, follows_links_and_counts_any_kind_of_object) {
 }
 
 TEST(ReadTextFile, reads_the_whole_file) {
-  TempRepo repo;
+  TempDir repo;
   std::string big;
   while (big.size() < 200000) {
     big += "line \xE2\x80\x94 with a dash\n";
@@ -81,7 +92,7 @@ TEST(ReadTextFile, reads_the_whole_file) {
 }
 
 TEST(ReadTextFile, fails_with_the_os_text_or_the_utf8_text) {
-  TempRepo repo;
+  TempDir repo;
   fs::create_directory(repo / "dir");
   repo.write("latin1.txt", "caf\xE9\n");
 
@@ -100,7 +111,7 @@ TEST(ReadTextFile, fails_with_the_os_text_or_the_utf8_text) {
 // Found by fuzzing the environment: a pipe with no writer blocked the open for
 // ever, and a link to /dev/zero read until memory ran out.
 TEST(ReadTextFile, refuses_pipes_and_devices_at_once) {
-  TempRepo repo;
+  TempDir repo;
   ASSERT_EQ(::mkfifo((repo / "pipe.md").c_str(), 0644), 0);
   fs::create_symlink("/dev/zero", repo / "zero.md");
 
@@ -112,7 +123,7 @@ TEST(ReadTextFile, refuses_pipes_and_devices_at_once) {
 }
 
 TEST(CreateDirectories, creates_all_parents_and_accepts_an_existing_directory) {
-  TempRepo repo;
+  TempDir repo;
   UmaskGuard umask(022);
   ASSERT_TRUE(file_io::create_directories(repo / "a/b/c"));
   EXPECT_TRUE(fs::is_directory(repo / "a/b/c"));
@@ -123,7 +134,7 @@ TEST(CreateDirectories, creates_all_parents_and_accepts_an_existing_directory) {
 }
 
 TEST(CreateDirectories, reports_a_file_in_the_way) {
-  TempRepo repo;
+  TempDir repo;
   repo.write("docs", "not a folder");
 
   auto below = file_io::create_directories(repo / "docs/quillstead");
@@ -136,7 +147,7 @@ TEST(CreateDirectories, reports_a_file_in_the_way) {
 }
 
 TEST(WriteFileAtomically, creates_a_new_file_with_the_default_permissions) {
-  TempRepo repo;
+  TempDir repo;
   UmaskGuard umask(027);
   ASSERT_TRUE(file_io::write_file_atomically(repo / "new.txt", "hello\n"));
   EXPECT_EQ(repo.read("new.txt"), "hello\n");
@@ -145,7 +156,7 @@ TEST(WriteFileAtomically, creates_a_new_file_with_the_default_permissions) {
 }
 
 TEST(WriteFileAtomically, replaces_the_content_and_keeps_the_permission_bits) {
-  TempRepo repo;
+  TempDir repo;
   repo.write("settings.json", "a much longer old content than the new one\n");
   fs::permissions(repo / "settings.json", fs::perms::owner_read | fs::perms::owner_write);
 
@@ -156,7 +167,7 @@ TEST(WriteFileAtomically, replaces_the_content_and_keeps_the_permission_bits) {
 }
 
 TEST(WriteFileAtomically, follows_a_link_and_keeps_it) {
-  TempRepo repo;
+  TempDir repo;
   repo.write("shared/real.yaml", "old\n");
   fs::create_symlink("shared/real.yaml", repo / "link.yaml");
   fs::create_symlink("link.yaml", repo / "link-to-link.yaml");
@@ -173,7 +184,7 @@ TEST(WriteFileAtomically, follows_a_link_and_keeps_it) {
 }
 
 TEST(WriteFileAtomically, refuses_to_replace_a_pipe_behind_a_link) {
-  TempRepo repo;
+  TempDir repo;
   ASSERT_EQ(::mkfifo((repo / "pipe").c_str(), 0644), 0);
   fs::create_symlink("pipe", repo / "SKILL.md");
 
@@ -185,7 +196,7 @@ TEST(WriteFileAtomically, refuses_to_replace_a_pipe_behind_a_link) {
 }
 
 TEST(WriteFileAtomically, fails_with_the_os_text_and_leaves_no_temporary_file) {
-  TempRepo repo;
+  TempDir repo;
   fs::create_directory(repo / "folder");
   fs::create_symlink("loop-b", repo / "loop-a");
   fs::create_symlink("loop-a", repo / "loop-b");
@@ -205,7 +216,7 @@ TEST(WriteFileAtomically, fails_with_the_os_text_and_leaves_no_temporary_file) {
 }
 
 TEST(WriteFileAtomically, removes_temporary_files_that_a_killed_run_left) {
-  TempRepo repo;
+  TempDir repo;
   repo.write("quillstead.yaml", "old\n");
   repo.write(".quillstead.yaml.4242-123456-1.tmp", "half");
   repo.write(".quillstead.yaml.notes.tmp", "mine");   // not of our naming
@@ -221,7 +232,7 @@ TEST(WriteFileAtomically, keeps_the_owner_and_group_when_allowed) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "only root may give a file to another user";
   }
-  TempRepo repo;
+  TempDir repo;
   repo.write("settings.json", "{}\n");
   ASSERT_EQ(::chown((repo / "settings.json").c_str(), 65534, 65534), 0);
   ASSERT_EQ(::chmod((repo / "settings.json").c_str(), 0640), 0);

@@ -1,16 +1,16 @@
+#include "temp_dir.hpp"
 #include "util/glob_walk.hpp"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
-#include <system_error>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 using quillstead::glob::start_walk;
+using quillstead::test_support::TempDir;
 
 namespace {
 
@@ -18,22 +18,7 @@ constexpr const char* k_default_pattern = "docs/quillstead/**/*.md";
 
 class GlobWalkTree : public ::testing::Test {
 protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quillstead-walk-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_root = pattern;
-  }
-
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(m_root / "docs", fs::perms::owner_all, ignored);
-    fs::remove_all(m_root, ignored);
-  }
-
-  void make_file(const std::string& relative) {
-    fs::create_directories((m_root / relative).parent_path());
-    std::ofstream(m_root / relative) << "text\n";
-  }
+  void make_file(const std::string& relative) { m_dir.write(relative, "text\n"); }
 
   void make_dir(const std::string& relative) { fs::create_directories(m_root / relative); }
 
@@ -66,7 +51,8 @@ protected:
 
   std::vector<std::string> walk(const std::string& pattern) { return walk(m_root, pattern); }
 
-  fs::path m_root;
+  TempDir m_dir;
+  const fs::path m_root = m_dir.path();
 };
 
 using Paths = std::vector<std::string>;

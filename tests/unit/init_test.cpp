@@ -1,13 +1,13 @@
 #include "config.hpp"
 #include "init.hpp"
 #include "standard.hpp"
-#include "temp_repo.hpp"
+#include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 using namespace quillstead;
-using quillstead::fixtures::TempRepo;
+using quillstead::test_support::TempDir;
 
 namespace {
 
@@ -15,32 +15,25 @@ constexpr const char* k_example = "docs/quillstead/example.md";
 
 const std::string k_expected_config = "version: 1\nsuites: [recommended@1]\n";
 
-const std::string k_expected_example =
-    "---\nid: example\ntitle: Example Standard\nkeywords: []\npaths: []\nmust-read: false\n"
-    "supersedes: []\nrelates-to: []\n---\n\n## Rule\n\nReplace this with a real rule your team "
-    "has actually agreed on.\n\n## Why\n\nA starter standard exists so docs/quillstead/ isn't "
-    "empty; delete or replace it before it\nmisleads anyone into thinking it's a real "
-    "standard.\n\n## How to apply\n\nDelete this file once you've written a real standard, or "
-    "edit it into one.\n";
-
 } // namespace
 
 TEST(RunInit, empty_directory_gets_both_starter_files) {
-  TempRepo repo;
-  auto report = run_init(repo.root());
+  TempDir repo;
+  auto report = run_init(repo.path());
   ASSERT_TRUE(report) << report.error().message;
   EXPECT_TRUE(report->config_created);
   EXPECT_TRUE(report->example_created);
 
   EXPECT_EQ(k_expected_config.size(), 35U);
-  EXPECT_EQ(k_expected_example.size(), 432U);
+  // Its exact bytes are checked where the built program writes it (init_e2e_test).
+  EXPECT_EQ(k_example_standard_text.size(), 432U);
   EXPECT_EQ(repo.read("quillstead.yaml"), k_expected_config);
-  EXPECT_EQ(repo.read(k_example), k_expected_example);
+  EXPECT_EQ(repo.read(k_example), k_example_standard_text);
 }
 
 TEST(RunInit, starter_files_read_as_a_configuration_and_a_standard) {
-  TempRepo repo;
-  ASSERT_TRUE(run_init(repo.root()));
+  TempDir repo;
+  ASSERT_TRUE(run_init(repo.path()));
 
   auto config = parse_config(repo.read("quillstead.yaml"));
   ASSERT_TRUE(config) << config.error().message;
@@ -58,11 +51,11 @@ TEST(RunInit, starter_files_read_as_a_configuration_and_a_standard) {
 }
 
 TEST(RunInit, second_run_writes_nothing) {
-  TempRepo repo;
-  ASSERT_TRUE(run_init(repo.root()));
+  TempDir repo;
+  ASSERT_TRUE(run_init(repo.path()));
   repo.write("quillstead.yaml", "version: 1\n");
 
-  auto again = run_init(repo.root());
+  auto again = run_init(repo.path());
   ASSERT_TRUE(again);
   EXPECT_FALSE(again->config_created);
   EXPECT_FALSE(again->example_created);
@@ -72,9 +65,9 @@ TEST(RunInit, second_run_writes_nothing) {
 TEST(RunInit, existing_config_of_any_kind_is_left_alone) {
   const std::string contents[] = {"", "not: [valid yaml\n"};
   for (const std::string& content : contents) {
-    TempRepo repo;
+    TempDir repo;
     repo.write("quillstead.yaml", content);
-    auto report = run_init(repo.root());
+    auto report = run_init(repo.path());
     ASSERT_TRUE(report);
     EXPECT_FALSE(report->config_created);
     EXPECT_TRUE(report->example_created);
@@ -83,11 +76,11 @@ TEST(RunInit, existing_config_of_any_kind_is_left_alone) {
 }
 
 TEST(RunInit, directories_at_the_file_paths_count_as_existing) {
-  TempRepo repo;
+  TempDir repo;
   fs::create_directories(repo / "quillstead.yaml");
   fs::create_directories(repo / k_example);
 
-  auto report = run_init(repo.root());
+  auto report = run_init(repo.path());
   ASSERT_TRUE(report);
   EXPECT_FALSE(report->config_created);
   EXPECT_FALSE(report->example_created);
@@ -95,13 +88,13 @@ TEST(RunInit, directories_at_the_file_paths_count_as_existing) {
 }
 
 TEST(RunInit, link_inside_the_root_is_followed_when_writing) {
-  TempRepo repo;
+  TempDir repo;
   fs::create_directories(repo / "shared/quillstead");
   fs::create_symlink("shared/quillstead", repo / "docs");
   fs::create_symlink("shared/quillstead.yaml", repo / "quillstead.yaml");
   repo.write("shared/quillstead.yaml", "version: 1\n");
 
-  auto report = run_init(repo.root());
+  auto report = run_init(repo.path());
   ASSERT_TRUE(report);
   EXPECT_FALSE(report->config_created);
   EXPECT_TRUE(report->example_created);
@@ -110,7 +103,7 @@ TEST(RunInit, link_inside_the_root_is_followed_when_writing) {
 }
 
 TEST(RunInit, links_that_leave_the_root_or_dangle_are_refused_before_any_write) {
-  TempRepo outside;
+  TempDir outside;
   struct Case {
     const char* name;
     const char* link;
@@ -124,14 +117,14 @@ TEST(RunInit, links_that_leave_the_root_or_dangle_are_refused_before_any_write) 
       {"config outside", "quillstead.yaml", (outside / "new.yaml").string(),
        "`quillstead.yaml` is a symbolic link to `" + (outside / "new.yaml").string() +
            "`, which does not exist; nothing was written"},
-      {"folder outside", "docs", outside.root().string(),
-       "`docs` leads outside the repository, to `" + fs::canonical(outside.root()).string() +
+      {"folder outside", "docs", outside.path().string(),
+       "`docs` leads outside the repository, to `" + fs::canonical(outside.path()).string() +
            "`; nothing was written"},
   };
   for (const Case& c : cases) {
-    TempRepo repo;
+    TempDir repo;
     fs::create_symlink(c.target, repo / c.link);
-    auto report = run_init(repo.root());
+    auto report = run_init(repo.path());
     ASSERT_FALSE(report) << c.name;
     EXPECT_EQ(report.error().message, c.message) << c.name;
     EXPECT_EQ(repo.list(), std::vector<std::string>{c.link}) << c.name;
@@ -140,17 +133,17 @@ TEST(RunInit, links_that_leave_the_root_or_dangle_are_refused_before_any_write) 
 }
 
 TEST(RunInit, file_named_docs_fails_before_anything_is_written) {
-  TempRepo repo;
+  TempDir repo;
   repo.write("docs", "a file");
 
-  auto report = run_init(repo.root());
+  auto report = run_init(repo.path());
   ASSERT_FALSE(report);
   EXPECT_EQ(report.error().message, "Not a directory (os error 20)");
   EXPECT_EQ(repo.read("quillstead.yaml"), "<missing>");
 }
 
 TEST(RunInit, missing_root_fails_with_the_os_text) {
-  TempRepo repo;
+  TempDir repo;
   auto report = run_init(repo / "absent");
   ASSERT_FALSE(report);
   EXPECT_EQ(report.error().message, "No such file or directory (os error 2)");

@@ -1,6 +1,6 @@
 #include "adapters/install.hpp"
 #include "suite.hpp"
-#include "temp_repo.hpp"
+#include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -8,7 +8,7 @@
 namespace fs = std::filesystem;
 using namespace quillstead;
 using namespace quillstead::adapters;
-using quillstead::fixtures::TempRepo;
+using quillstead::test_support::TempDir;
 
 namespace {
 
@@ -34,20 +34,20 @@ std::string skill_text(const Skill& skill) {
          skill.body + "\n";
 }
 
-InstallReport enable(const TempRepo& repo, const std::string& tool) {
-  auto report = enable_adapter(repo.root(), tool);
+InstallReport enable(const TempDir& repo, const std::string& tool) {
+  auto report = enable_adapter(repo.path(), tool);
   EXPECT_TRUE(report) << (report ? "" : report.error().message);
   return report ? *report : InstallReport{};
 }
 
-std::string enable_error(const TempRepo& repo, const std::string& tool) {
-  auto report = enable_adapter(repo.root(), tool);
+std::string enable_error(const TempDir& repo, const std::string& tool) {
+  auto report = enable_adapter(repo.path(), tool);
   EXPECT_FALSE(report);
   return report ? "<succeeded>" : report.error().message;
 }
 
 // The commands of every handler under hooks.<event>, group by group.
-std::vector<std::string> commands(const TempRepo& repo, const std::string& file,
+std::vector<std::string> commands(const TempDir& repo, const std::string& file,
                                   const std::string& event) {
   std::vector<std::string> found;
   const auto document = nlohmann::json::parse(repo.read(file));
@@ -62,7 +62,7 @@ std::vector<std::string> commands(const TempRepo& repo, const std::string& file,
 } // namespace
 
 TEST(EnableAdapter, empty_directory_gets_config_hooks_and_all_skills) {
-  TempRepo repo;
+  TempDir repo;
   const InstallReport report = enable(repo, "claude-code");
 
   EXPECT_TRUE(report.config_updated);
@@ -83,7 +83,7 @@ TEST(EnableAdapter, empty_directory_gets_config_hooks_and_all_skills) {
 }
 
 TEST(EnableAdapter, second_run_changes_nothing) {
-  TempRepo repo;
+  TempDir repo;
   enable(repo, "claude-code");
   const std::string config = repo.read("quillstead.yaml");
   const std::string settings = repo.read(".claude/settings.json");
@@ -97,7 +97,7 @@ TEST(EnableAdapter, second_run_changes_nothing) {
 }
 
 TEST(EnableAdapter, codex_after_claude_code_joins_the_same_adapters_mapping) {
-  TempRepo repo;
+  TempDir repo;
   enable(repo, "claude-code");
   const InstallReport report = enable(repo, "codex");
 
@@ -112,13 +112,13 @@ TEST(EnableAdapter, codex_after_claude_code_joins_the_same_adapters_mapping) {
 }
 
 TEST(EnableAdapter, unknown_tool_fails_before_touching_any_file) {
-  TempRepo repo;
+  TempDir repo;
   EXPECT_EQ(enable_error(repo, "Codex"), "unknown adapter tool: Codex");
   EXPECT_TRUE(repo.list().empty());
 }
 
 TEST(EnableAdapter, existing_settings_keep_their_keys_sorted_and_reindented) {
-  TempRepo repo;
+  TempDir repo;
   repo.write(".claude/settings.json",
              R"json({"permissions": {"deny": [], "allow": ["Bash(ls)"]},
                  "hooks": {"UserPromptSubmit": [{"hooks": [{"type": "command", "command": "mine"}]}]},
@@ -136,7 +136,7 @@ TEST(EnableAdapter, existing_settings_keep_their_keys_sorted_and_reindented) {
 }
 
 TEST(EnableAdapter, only_the_missing_event_is_added) {
-  TempRepo repo;
+  TempDir repo;
   repo.write(".claude/settings.json", R"({"hooks": {"SessionStart": [{"hooks": [{"command": ")" +
                                           k_claude_start + R"(", "type": "command"}]}]}})");
 
@@ -151,7 +151,7 @@ TEST(EnableAdapter, hook_file_that_is_not_valid_json_fails_with_line_and_column)
       {"{} trailing", " at line 1 column 6"},
   };
   for (const auto& [content, ending] : cases) {
-    TempRepo repo;
+    TempDir repo;
     repo.write(".claude/settings.json", content);
     const std::string message = enable_error(repo, "claude-code");
     ASSERT_GT(message.size(), ending.size()) << message;
@@ -162,7 +162,7 @@ TEST(EnableAdapter, hook_file_that_is_not_valid_json_fails_with_line_and_column)
 }
 
 TEST(EnableAdapter, hook_file_nested_too_deeply_is_refused) {
-  TempRepo repo;
+  TempDir repo;
   const std::string deep = "{\"a\": " + std::string(200, '[') + std::string(200, ']') + "}";
   repo.write(".claude/settings.json", deep);
   EXPECT_EQ(enable_error(repo, "claude-code"),
@@ -178,7 +178,7 @@ TEST(EnableAdapter, hook_file_of_the_wrong_shape_is_not_rewritten) {
       {R"({"hooks": {"SessionStart": null}})", "hooks.SessionStart must be a JSON array"},
   };
   for (const auto& [content, message] : cases) {
-    TempRepo repo;
+    TempDir repo;
     repo.write(".claude/settings.json", content);
     EXPECT_EQ(enable_error(repo, "claude-code"), "`.claude/settings.json`: " + message);
     EXPECT_EQ(repo.read(".claude/settings.json"), content);
@@ -197,7 +197,7 @@ TEST(EnableAdapter, adapters_value_is_switched_on_or_replaced) {
        "version: 1\nextra:\n  a:\n  - 1\n  - '2'\nadapters:\n  claude-code: true\n"},
   };
   for (const auto& [before, after] : cases) {
-    TempRepo repo;
+    TempDir repo;
     repo.write("quillstead.yaml", before);
     EXPECT_TRUE(enable(repo, "claude-code").config_updated) << before;
     EXPECT_EQ(repo.read("quillstead.yaml"), after);
@@ -213,7 +213,7 @@ TEST(EnableAdapter, config_that_is_not_a_mapping_stops_before_the_hooks) {
        "deserializing from YAML containing more than one document is not supported"},
   };
   for (const auto& [content, message] : cases) {
-    TempRepo repo;
+    TempDir repo;
     repo.write("quillstead.yaml", content);
     EXPECT_EQ(enable_error(repo, "claude-code"), message);
     EXPECT_FALSE(repo.has(".claude"));
@@ -222,27 +222,27 @@ TEST(EnableAdapter, config_that_is_not_a_mapping_stops_before_the_hooks) {
 }
 
 TEST(EnableAdapter, passes_reader_loader_and_init_errors_through) {
-  TempRepo bad_yaml;
+  TempDir bad_yaml;
   bad_yaml.write("quillstead.yaml", "version: 1\nsuites: [a\n");
   EXPECT_EQ(enable_error(bad_yaml, "codex").find("did not find expected"), 0U);
 
-  TempRepo bad_config;
+  TempDir bad_config;
   bad_config.write("quillstead.yaml", "version: one\n");
   EXPECT_EQ(enable_error(bad_config, "codex").rfind("invalid quillstead configuration: ", 0), 0U);
   EXPECT_FALSE(bad_config.has(".codex"));
   EXPECT_FALSE(bad_config.has("docs"));
 
-  TempRepo docs_file;
+  TempDir docs_file;
   docs_file.write("docs", "");
   EXPECT_EQ(enable_error(docs_file, "codex"), "Not a directory (os error 20)");
 
-  TempRepo hooks_folder;
+  TempDir hooks_folder;
   fs::create_directories(hooks_folder / ".codex/hooks.json");
   EXPECT_EQ(enable_error(hooks_folder, "codex"), "`.codex/hooks.json`: Is a directory (os error 21)");
 }
 
 TEST(EnableAdapter, edited_skill_is_restored_and_counted) {
-  TempRepo repo;
+  TempDir repo;
   enable(repo, "claude-code");
   const Skill skill = suite::skills(suite::recommended()).at(3);
   const std::string file = ".claude/skills/" + skill.id + "/SKILL.md";
@@ -254,7 +254,7 @@ TEST(EnableAdapter, edited_skill_is_restored_and_counted) {
 }
 
 TEST(EnableAdapter, linked_hook_file_stays_a_link) {
-  TempRepo repo;
+  TempDir repo;
   repo.write("shared/settings.json", "{}");
   fs::create_directories(repo / ".claude");
   fs::create_symlink("../shared/settings.json", repo / ".claude/settings.json");

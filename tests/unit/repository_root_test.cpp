@@ -1,5 +1,5 @@
 #include "repository_root.hpp"
-#include "temp_repo.hpp"
+#include "temp_dir.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 
 namespace fs = std::filesystem;
 using quillstead::find_repository_root;
-using quillstead::fixtures::TempRepo;
+using quillstead::test_support::TempDir;
 
 namespace {
 
@@ -20,7 +20,7 @@ struct RootCase {
   const char* expected_root;
 };
 
-void make_entry(const TempRepo& repo, const std::string& entry) {
+void make_entry(const TempDir& repo, const std::string& entry) {
   const std::size_t arrow = entry.find(" -> ");
   if (arrow != std::string::npos) {
     const fs::path link = repo / entry.substr(0, arrow);
@@ -33,8 +33,8 @@ void make_entry(const TempRepo& repo, const std::string& entry) {
   }
 }
 
-fs::path under(const TempRepo& repo, const std::string& relative) {
-  return relative.empty() ? repo.root() : repo / relative;
+fs::path under(const TempDir& repo, const std::string& relative) {
+  return relative.empty() ? repo.path() : repo / relative;
 }
 
 TEST(FindRepositoryRoot, stops_at_the_nearest_configuration_within_the_work_tree) {
@@ -73,7 +73,7 @@ TEST(FindRepositoryRoot, stops_at_the_nearest_configuration_within_the_work_tree
        "pkg"},
   };
   for (const RootCase& c : cases) {
-    TempRepo repo;
+    TempDir repo;
     for (const std::string& entry : c.entries) {
       make_entry(repo, entry);
     }

@@ -1,18 +1,18 @@
 #include "adapters/install.hpp"
 #include "suite.hpp"
-#include "temp_repo.hpp"
+#include "temp_dir.hpp"
 #include "update.hpp"
 
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 using namespace quillstead;
-using quillstead::fixtures::TempRepo;
+using quillstead::test_support::TempDir;
 
 namespace {
 
-UpdateReport update(const TempRepo& repo) {
-  auto report = update_repository(repo.root());
+UpdateReport update(const TempDir& repo) {
+  auto report = update_repository(repo.path());
   EXPECT_TRUE(report) << (report ? "" : report.error().message);
   return report ? *report : UpdateReport{};
 }
@@ -37,7 +37,7 @@ TEST(UpdatedSuites, gives_the_current_pin_for_each_lower_version_of_the_suite) {
 }
 
 TEST(UpdateRepository, without_config_does_nothing) {
-  TempRepo repo;
+  TempDir repo;
   const UpdateReport report = update(repo);
   EXPECT_TRUE(report.suites_updated.empty());
   EXPECT_TRUE(report.adapters_resynced.empty());
@@ -45,7 +45,7 @@ TEST(UpdateRepository, without_config_does_nothing) {
 }
 
 TEST(UpdateRepository, init_config_without_adapters_stays_as_it_is) {
-  TempRepo repo;
+  TempDir repo;
   repo.write("quillstead.yaml", "version: 1\nsuites: [recommended@1]\n");
   const UpdateReport report = update(repo);
   EXPECT_TRUE(report.suites_updated.empty());
@@ -62,7 +62,7 @@ TEST(UpdateRepository, outdated_pins_are_written_as_the_current_pin) {
        "suites:\n- recommended@1\nversion: 1\n"},
   };
   for (const auto& [before, count, after] : cases) {
-    TempRepo repo;
+    TempDir repo;
     repo.write("quillstead.yaml", before);
     EXPECT_EQ(update(repo).suites_updated, Names(count, "recommended@1")) << before;
     EXPECT_EQ(repo.read("quillstead.yaml"), after);
@@ -70,7 +70,7 @@ TEST(UpdateRepository, outdated_pins_are_written_as_the_current_pin) {
 }
 
 TEST(UpdateRepository, resyncs_enabled_adapters_in_name_order) {
-  TempRepo repo;
+  TempDir repo;
   repo.write("quillstead.yaml",
              "version: 1\nsuites: [recommended@0]\nadapters: {codex: true, claude-code: true}\n");
   const UpdateReport report = update(repo);
@@ -86,9 +86,9 @@ TEST(UpdateRepository, resyncs_enabled_adapters_in_name_order) {
 }
 
 TEST(UpdateRepository, skips_disabled_adapters_and_restores_edited_skills) {
-  TempRepo repo;
+  TempDir repo;
   repo.write("quillstead.yaml", "version: 1\nsuites: [recommended@1]\n");
-  ASSERT_TRUE(adapters::enable_adapter(repo.root(), "codex"));
+  ASSERT_TRUE(adapters::enable_adapter(repo.path(), "codex"));
   repo.write("quillstead.yaml", "version: 1\nsuites: [recommended@1]\n"
                                 "adapters: {claude-code: false, codex: true}\n");
   const std::string skill = suite::skills(suite::recommended()).front().id;
@@ -102,10 +102,10 @@ TEST(UpdateRepository, skips_disabled_adapters_and_restores_edited_skills) {
 }
 
 TEST(UpdateRepository, unknown_adapter_fails_before_anything_is_written) {
-  TempRepo repo;
+  TempDir repo;
   repo.write("quillstead.yaml",
              "version: 1\nadapters: {foo: true, claude-code: true, zed: true}\n");
-  auto report = update_repository(repo.root());
+  auto report = update_repository(repo.path());
   ASSERT_FALSE(report);
   EXPECT_EQ(report.error().message, "unknown adapter tool: foo");
   EXPECT_EQ(repo.list(), Names{"quillstead.yaml"});
@@ -121,9 +121,9 @@ TEST(UpdateRepository, pins_it_cannot_move_fail_as_check_does) {
        "unknown suite: recomended@1"},
   };
   for (const auto& [before, message] : cases) {
-    TempRepo repo;
+    TempDir repo;
     repo.write("quillstead.yaml", before);
-    auto report = update_repository(repo.root());
+    auto report = update_repository(repo.path());
     ASSERT_FALSE(report) << before;
     EXPECT_EQ(report.error().message, message);
     EXPECT_EQ(repo.list(), Names{"quillstead.yaml"});
@@ -132,9 +132,9 @@ TEST(UpdateRepository, pins_it_cannot_move_fail_as_check_does) {
 }
 
 TEST(UpdateRepository, invalid_config_fails_with_the_loader_message) {
-  TempRepo repo;
+  TempDir repo;
   repo.write("quillstead.yaml", "suites: [recommended@0]\n");
-  auto report = update_repository(repo.root());
+  auto report = update_repository(repo.path());
   ASSERT_FALSE(report);
   EXPECT_EQ(report.error().message, "invalid quillstead configuration: missing field `version`");
   EXPECT_EQ(repo.read("quillstead.yaml"), "suites: [recommended@0]\n");
