@@ -1,0 +1,271 @@
+#include "adapters/session_state.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace quillstead::adapters {
+namespace {
+
+namespace fs = std::filesystem;
+
+SessionState state_of(std::uint32_t count, std::map<std::string, std::uint32_t, std::less<>> map) {
+  return SessionState{count, std::move(map)};
+}
+
+// ---- the state file's text ----
+
+TEST(ParseSessionState, reads_both_fields_with_whitespace_and_unknown_keys) {
+  const auto state = parse_session_state(
+      " {\n \"note\": {\"x\": [1, -2.5, null]},\n \"last_injected_at\" : {\"b\": 2, \"a\": 0},"
+      " \"prompt_count\": 4294967295 } \n");
+  ASSERT_TRUE(state);
+  EXPECT_EQ(*state, state_of(4294967295u, {{"a", 0}, {"b", 2}}));
+}
+
+TEST(ParseSessionState, missing_fields_read_as_fresh) {
+  EXPECT_EQ(parse_session_state("{}"), SessionState{});
+  EXPECT_EQ(parse_session_state("{\"last_injected_at\":{\"a\":2}}"), state_of(0, {{"a", 2}}));
+  EXPECT_EQ(parse_session_state("{\"prompt_count\":7}"), state_of(7, {}));
+}
+
+class ParseSessionStateRejects : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ParseSessionStateRejects, gives_no_state) {
+  EXPECT_EQ(parse_session_state(GetParam()), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseSessionStateRejects,
+    ::testing::Values("", "not json", "[]", "3", "null", "\"text\"", "{\"prompt_count\":1} x",
+                      "{\"prompt_count\":1", "{\"prompt_count\":-1}", "{\"prompt_count\":-0}",
+                      "{\"prompt_count\":1.0}", "{\"prompt_count\":1e2}",
+                      "{\"prompt_count\":4294967296}", "{\"prompt_count\":\"1\"}",
+                      "{\"prompt_count\":null}", "{\"last_injected_at\":[]}",
+                      "{\"last_injected_at\":null}", "{\"last_injected_at\":{\"a\":-1}}",
+                      "{\"last_injected_at\":{\"a\":\"1\"}}",
+                      "{\"last_injected_at\":{\"a\":18446744073709551615}}",
+                      // A key given twice, at any depth.
+                      "{\"prompt_count\":1,\"prompt_count\":2}",
+                      "{\"last_injected_at\":{\"a\":1,\"a\":1}}", "{\"note\":{\"x\":1,\"x\":2}}",
+                      "{\"note\":[{\"x\":1,\"x\":2}]}", "{\"note\":1,\"note\":1}",
+                      // Not UTF-8, and a byte-order mark, which JSON does not have.
+                      std::string("{\"last_injected_at\":{\"\xC3\":1}}"),
+                      std::string("\xEF\xBB\xBF{}"), std::string("{\"prompt_count\":1}\0", 19)));
+
+TEST(ParseSessionState, same_key_in_different_objects_is_no_repeat) {
+  EXPECT_EQ(parse_session_state("{\"a\":{\"a\":1},\"last_injected_at\":{\"a\":1}}"),
+            state_of(0, {{"a", 1}}));
+}
+
+TEST(EncodeSessionState, writes_count_first_and_keys_in_ascending_byte_order) {
+  const SessionState state = state_of(
+      3, {{"small-focused-units", 1}, {"skill:atomic-commits", 3}, {"\xC3\xA9t\xC3\xA9", 2}});
+  EXPECT_EQ(encode_session_state(state),
+            "{\"prompt_count\":3,\"last_injected_at\":{\"skill:atomic-commits\":3,"
+            "\"small-focused-units\":1,\"\xC3\xA9t\xC3\xA9\":2}}");
+}
+
+TEST(EncodeSessionState, writes_the_fresh_state_and_escapes_keys) {
+  EXPECT_EQ(encode_session_state(SessionState{}), "{\"prompt_count\":0,\"last_injected_at\":{}}");
+  const SessionState odd = state_of(1, {{"a\"b\\c\nd", 1}});
+  const auto text = encode_session_state(odd);
+  EXPECT_EQ(text, "{\"prompt_count\":1,\"last_injected_at\":{\"a\\\"b\\\\c\\nd\":1}}");
+  EXPECT_EQ(parse_session_state(*text), odd);
+}
+
+TEST(EncodeSessionState, gives_nothing_for_a_key_that_is_not_utf8) {
+  EXPECT_EQ(encode_session_state(state_of(1, {{"\xFF", 1}})), std::nullopt);
+}
+
+// ---- where the state lives ----
+
+class TmpdirOverride {
+public:
+  explicit TmpdirOverride(const char* value) {
+    if (const char* old = std::getenv("TMPDIR")) {
+      m_old = old;
+    }
+    if (value) {
+      ::setenv("TMPDIR", value, 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+  ~TmpdirOverride() {
+    if (m_old) {
+      ::setenv("TMPDIR", m_old->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+
+private:
+  std::optional<std::string> m_old;
+};
+
+TEST(SessionStatePath, follows_tmpdir_else_uses_tmp) {
+  {
+    TmpdirOverride tmpdir("/var/scratch");
+    EXPECT_EQ(session_state_path("s1"), fs::path("/var/scratch/quillstead/sessions/s1.json"));
+  }
+  {
+    TmpdirOverride tmpdir(nullptr);
+    EXPECT_EQ(session_state_path("s1"), fs::path("/tmp/quillstead/sessions/s1.json"));
+  }
+  {
+    // Empty would mean the current directory, i.e. the repository.
+    TmpdirOverride tmpdir("");
+    EXPECT_EQ(session_state_path("a.b"), fs::path("/tmp/quillstead/sessions/a.b.json"));
+  }
+}
+
+// ---- the state file on disk ----
+
+class SessionFile : public ::testing::Test {
+protected:
+  SessionFile() {
+    std::string pattern = (fs::temp_directory_path() / "quillstead-session-state-XXXXXX").string();
+    m_root = ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
+  }
+  ~SessionFile() override {
+    std::error_code ignored;
+    fs::remove_all(m_root, ignored);
+  }
+
+  fs::path sessions() const { return m_root / "quillstead" / "sessions"; }
+  fs::path state_file() const { return sessions() / "s1.json"; }
+
+  static std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static void write(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+
+  fs::path m_root;
+  const SessionState m_state = state_of(2, {{"a", 1}, {"skill:b", 2}});
+};
+
+TEST_F(SessionFile, store_creates_private_folders_and_writes_the_compact_form) {
+  ASSERT_FALSE(m_root.empty());
+  EXPECT_EQ(load_session_state(state_file()), std::nullopt);
+  EXPECT_TRUE(store_session_state(state_file(), m_state));
+  EXPECT_EQ(read(state_file()),
+            "{\"prompt_count\":2,\"last_injected_at\":{\"a\":1,\"skill:b\":2}}");
+  EXPECT_EQ(load_session_state(state_file()), m_state);
+  for (const fs::path& folder : {m_root / "quillstead", sessions()}) {
+    struct stat status {};
+    ASSERT_EQ(::stat(folder.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0077, 0u) << folder;
+  }
+  // Nothing but the state file is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(sessions()), fs::directory_iterator()), 1);
+}
+
+TEST_F(SessionFile, folders_open_to_others_are_made_private_before_use) {
+  const auto mode_of = [](const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+  };
+  const auto open_up = [&] {
+    ASSERT_EQ(::chmod((m_root / "quillstead").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(sessions().c_str(), 02755), 0);
+  };
+  ASSERT_TRUE(store_session_state(state_file(), m_state));
+  open_up();
+  EXPECT_EQ(load_session_state(state_file()), m_state);
+  EXPECT_EQ(mode_of(m_root / "quillstead"), 0700u);
+  EXPECT_EQ(mode_of(sessions()), 0700u);
+
+  open_up();
+  EXPECT_TRUE(store_session_state(state_file(), SessionState{}));
+  EXPECT_EQ(mode_of(m_root / "quillstead"), 0700u);
+  EXPECT_EQ(mode_of(sessions()), 0700u);
+
+  // The owner's own bits are the owner's choice.
+  ASSERT_EQ(::chmod(sessions().c_str(), 0577), 0);
+  EXPECT_EQ(load_session_state(state_file()), SessionState{});
+  EXPECT_EQ(mode_of(sessions()), 0500u);
+}
+
+TEST_F(SessionFile, store_creates_a_missing_temporary_directory) {
+  const fs::path file = m_root / "made" / "here" / "quillstead" / "sessions" / "s1.json";
+  EXPECT_TRUE(store_session_state(file, m_state));
+  EXPECT_EQ(load_session_state(file), m_state);
+}
+
+TEST_F(SessionFile, invalid_content_loads_as_nothing_and_is_replaced) {
+  fs::create_directories(sessions());
+  write(state_file(), "{\"prompt_count\":-1}");
+  EXPECT_EQ(load_session_state(state_file()), std::nullopt);
+  EXPECT_TRUE(store_session_state(state_file(), m_state));
+  EXPECT_EQ(load_session_state(state_file()), m_state);
+}
+
+TEST_F(SessionFile, linked_state_file_is_neither_read_nor_written) {
+  fs::create_directories(sessions());
+  const fs::path elsewhere = m_root / "elsewhere.json";
+  write(elsewhere, "{\"prompt_count\":9}");
+  fs::create_symlink(elsewhere, state_file());
+  EXPECT_EQ(load_session_state(state_file()), std::nullopt);
+  EXPECT_FALSE(store_session_state(state_file(), m_state));
+  EXPECT_TRUE(fs::is_symlink(state_file()));
+  EXPECT_EQ(read(elsewhere), "{\"prompt_count\":9}");
+}
+
+TEST_F(SessionFile, linked_folders_are_neither_read_nor_written) {
+  const fs::path real = m_root / "real";
+  fs::create_directories(real / "sessions");
+  write(real / "sessions" / "s1.json", "{\"prompt_count\":9}");
+  fs::create_symlink(real, m_root / "quillstead");
+  EXPECT_EQ(load_session_state(state_file()), std::nullopt);
+  EXPECT_FALSE(store_session_state(state_file(), m_state));
+
+  fs::remove(m_root / "quillstead");
+  fs::create_directories(m_root / "quillstead");
+  fs::create_symlink(real / "sessions", sessions());
+  EXPECT_EQ(load_session_state(state_file()), std::nullopt);
+  EXPECT_FALSE(store_session_state(state_file(), m_state));
+  EXPECT_EQ(read(real / "sessions" / "s1.json"), "{\"prompt_count\":9}");
+}
+
+TEST_F(SessionFile, files_and_folders_of_another_user_are_neither_read_nor_written) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to give files away";
+  }
+  const uid_t nobody = 65534;
+  store_session_state(state_file(), m_state);
+  ASSERT_EQ(::chown(state_file().c_str(), nobody, nobody), 0);
+  EXPECT_EQ(load_session_state(state_file()), std::nullopt);
+  EXPECT_FALSE(store_session_state(state_file(), SessionState{}));
+  ASSERT_EQ(::chown(state_file().c_str(), 0, 0), 0);
+
+  ASSERT_EQ(::chown(sessions().c_str(), nobody, nobody), 0);
+  EXPECT_EQ(load_session_state(state_file()), std::nullopt);
+  EXPECT_FALSE(store_session_state(state_file(), SessionState{}));
+  EXPECT_EQ(read(state_file()), *encode_session_state(m_state));
+}
+
+TEST_F(SessionFile, a_pipe_in_place_of_the_file_does_not_stall_loading) {
+  fs::create_directories(sessions());
+  ASSERT_EQ(::mkfifo(state_file().c_str(), 0600), 0);
+  auto loading = std::async(std::launch::async, [&] { return load_session_state(state_file()); });
+  ASSERT_EQ(loading.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(loading.get(), std::nullopt);
+}
+
+} // namespace
+} // namespace quillstead::adapters
