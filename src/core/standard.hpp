@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -84,6 +86,17 @@ Result<std::vector<std::string>, FrontMatterError> read_string_list(const yaml::
 
 // A YAML boolean, else the type error for "boolean".
 Result<bool, FrontMatterError> read_boolean(const yaml::Node& value);
+
+// Reads a front-matter value into a record: `read_field` gets the index into
+// `names` and the value of each of `names` present, as named_values gives them,
+// and its first failure is the result. Fails with the type error for "hash map"
+// when `value` is not a mapping, and then with the missing-field error of the
+// first of `required` (indexes into `names`) that is absent.
+Result<void, FrontMatterError>
+read_fields(const yaml::Node& value, std::span<const std::string_view> names,
+            std::initializer_list<std::size_t> required,
+            const std::function<Result<void, FrontMatterError>(std::size_t, const yaml::Node&)>&
+                read_field);
 
 // The type error naming the expected type, and the error for a missing key.
 FrontMatterError type_error(std::string_view expected);

@@ -85,8 +85,10 @@ struct DueCase {
 };
 
 // Keeps test names readable in CTest's listing.
-void PrintTo(const DueCase& c, std::ostream* os) { *os << "after " << c.reinject_after << ", prompt " << c.prompt_count << ", recorded "
-      << (c.recorded_at ? std::to_string(*c.recorded_at) : "never"); }
+void PrintTo(const DueCase& c, std::ostream* os) {
+  *os << "after " << c.reinject_after << ", prompt " << c.prompt_count << ", recorded "
+      << (c.recorded_at ? std::to_string(*c.recorded_at) : "never");
+}
 
 class IsDue : public ::testing::TestWithParam<DueCase> {};
 

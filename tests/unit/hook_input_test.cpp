@@ -21,7 +21,8 @@ void PrintTo(const FieldCase& c, std::ostream* os) {
     if (byte >= 0x20 && byte < 0x7f) {
       *os << byte;
     } else {
-      *os << "\\x" << "0123456789abcdef"[byte >> 4] << "0123456789abcdef"[byte & 15];
+      *os << "\\x"
+          << "0123456789abcdef"[byte >> 4] << "0123456789abcdef"[byte & 15];
     }
   }
 }

@@ -130,8 +130,8 @@ Result<TempFile, IoError> create_temp_beside(int folder, std::string_view stem) 
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   const std::string unique = std::to_string(::getpid()) + "-" + std::to_string(now % 1000000);
   for (int attempt = 0; attempt < k_temp_name_attempts; ++attempt) {
-    std::string name = "." + std::string(stem) + "." + unique + "-" + std::to_string(++counter) +
-                       ".tmp";
+    std::string name =
+        "." + std::string(stem) + "." + unique + "-" + std::to_string(++counter) + ".tmp";
     FileDescriptor fd(
         ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (fd.valid()) {
