@@ -293,29 +293,6 @@ Result<bool, FrontMatterError> read_boolean(const yaml::Node& value) {
   return value.value.front() == 't' || value.value.front() == 'T';
 }
 
-Result<void, FrontMatterError>
-read_fields(const yaml::Node& value, std::span<const std::string_view> names,
-            std::initializer_list<std::size_t> required,
-            const std::function<Result<void, FrontMatterError>(std::size_t, const yaml::Node&)>&
-                read_field) {
-  if (value.kind != yaml::NodeKind::mapping) {
-    return fail(type_error("hash map"));
-  }
-  const auto present = named_values(value, names);
-  for (const auto& [key, field] : present) {
-    if (auto read = read_field(key, *field); !read) {
-      return read;
-    }
-  }
-  for (const std::size_t key : required) {
-    if (std::none_of(present.begin(), present.end(),
-                     [&](const auto& entry) { return entry.first == key; })) {
-      return fail(missing_field(names[key]));
-    }
-  }
-  return {};
-}
-
 FrontMatterError type_error(std::string_view expected) {
   return FrontMatterError{FrontMatterError::Kind::type_error, std::string(expected)};
 }
