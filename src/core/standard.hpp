@@ -97,10 +97,9 @@ FrontMatterError missing_field(std::string_view name);
 // for "hash map" when `value` is not a mapping, and then with the missing-field
 // error of the first of `required` (indexes into `names`) that is absent.
 template <typename ReadField>
-Result<void, FrontMatterError> read_fields(const yaml::Node& value,
-                                           std::span<const std::string_view> names,
-                                           std::initializer_list<std::size_t> required,
-                                           ReadField&& read_field) {
+Result<void, FrontMatterError>
+read_fields(const yaml::Node& value, std::span<const std::string_view> names,
+            std::initializer_list<std::size_t> required, ReadField&& read_field) {
   if (value.kind != yaml::NodeKind::mapping) {
     return fail(type_error("hash map"));
   }
