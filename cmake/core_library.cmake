@@ -24,12 +24,13 @@ set(quillstead_core_sources
   src/core/write_plan.cpp
   src/core/adapters/claude_code_hook.cpp
   src/core/adapters/context_limit.cpp
-  src/core/adapters/debounce.cpp
+  src/core/adapters/hook_input.cpp
   src/core/adapters/install.cpp
-  src/core/adapters/session_file.cpp
+  src/core/adapters/session_state.cpp
   src/core/util/contained_path.cpp
   src/core/util/directory_lock.cpp
   src/core/util/file_io.cpp
+  src/core/util/float_format.cpp
   src/core/util/glob.cpp
   src/core/util/glob_walk.cpp
   src/core/util/json_text.cpp

@@ -4,9 +4,11 @@
 
 #include "adapters/claude_code_hook.hpp"
 #include "adapters/context_limit.hpp"
-#include "adapters/debounce.hpp"
+#include "adapters/hook_input.hpp"
+#include "adapters/session_state.hpp"
 #include "fuzz_support.hpp"
 #include "suite.hpp"
+#include "util/json_text.hpp"
 #include "util/utf8.hpp"
 
 #include <nlohmann/json.hpp>
@@ -33,6 +35,19 @@ const Catalog& catalog() {
   return loaded;
 }
 
+// The prompt as the event holds it: the string member "prompt" of an object.
+std::optional<std::string> prompt_member(std::string_view input) {
+  const auto document = json_text::parse_json(input);
+  if (!document || !document->is_object()) {
+    return std::nullopt;
+  }
+  const auto member = document->find("prompt");
+  if (member == document->end() || !member->is_string()) {
+    return std::nullopt;
+  }
+  return member->get<std::string>();
+}
+
 void check_answer(const std::optional<std::string>& answer) {
   if (!answer) {
     return;
@@ -56,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (event == AdapterHookEvent::session_start) {
       require(!inputs.prompt, "session start never reads the prompt");
     } else {
-      require(inputs.prompt == stdin_field(input, "prompt"), "the prompt is the member");
+      require(inputs.prompt == prompt_member(input), "the prompt is the member");
     }
     if (inputs.session_id) {
       const std::filesystem::path file = session_state_path(*inputs.session_id);

@@ -2,7 +2,7 @@
 // text is read as a state or refused, and a state read is written back in a
 // form that reads as the same state and is stable.
 
-#include "adapters/debounce.hpp"
+#include "adapters/session_state.hpp"
 #include "fuzz_support.hpp"
 
 using namespace quillstead::adapters;

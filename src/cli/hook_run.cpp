@@ -1,18 +1,17 @@
 #include "hook_run.hpp"
 
 #include "adapters/claude_code_hook.hpp"
-#include "adapters/debounce.hpp"
-#include "adapters/session_file.hpp"
+#include "adapters/hook_input.hpp"
+#include "adapters/session_state.hpp"
 #include "check.hpp"
 #include "config.hpp"
 #include "repository_root.hpp"
+#include "util/file_io.hpp"
 
-#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <unistd.h>
 #include <utility>
 
@@ -24,30 +23,14 @@ namespace {
 // not UTF-8 needs no check here: the JSON reader rejects it.
 std::string read_standard_input() {
   std::string input;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (count > 0) {
-      input.append(buffer, static_cast<std::size_t>(count));
-    } else if (count == 0 || errno != EINTR) {
-      return input;
-    }
-  }
+  [[maybe_unused]] const auto read = file_io::read_all(STDIN_FILENO, input);
+  return input;
 }
 
+// A failed write has no one to be told to: the hook's failures are silent.
 void print_line(std::string text) {
   text += '\n';
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const ssize_t count = ::write(STDOUT_FILENO, rest.data(), rest.size());
-    if (count < 0 && errno == EINTR) {
-      continue;
-    }
-    if (count <= 0) {
-      return;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(count));
-  }
+  [[maybe_unused]] const auto written = file_io::write_all(STDOUT_FILENO, text);
 }
 
 // Used only when quillstead.yaml changed between the graph's read and this one:

@@ -23,32 +23,13 @@ void append_hex(std::string& out, unsigned value) {
   }
 }
 
-// Writes all of the text; returns 0 or the errno of the write that failed.
-int write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t count = ::write(fd, text.data(), text.size());
-    if (count < 0 && errno == EINTR) {
-      continue;
-    }
-    if (count < 0) {
-      return errno;
-    }
-    if (count == 0) {
-      return EIO; // a write that takes nothing would otherwise loop for ever
-    }
-    text.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return 0;
-}
-
 int write_result(std::string_view command, std::string text) {
   text += '\n';
-  const int error = write_all(STDOUT_FILENO, text);
-  if (error == 0) {
+  auto written = file_io::write_all(STDOUT_FILENO, text);
+  if (written) {
     return 0;
   }
-  return print_failure(command,
-                       "cannot write to standard output: " + file_io::os_error_text(error));
+  return print_failure(command, "cannot write to standard output: " + written.error().message);
 }
 
 } // namespace
@@ -95,7 +76,8 @@ int print_escaped_result(std::string_view command, std::string_view text) {
 int print_failure(std::string_view command, std::string_view message) {
   const std::string line =
       "quillstead " + std::string(command) + ": " + escape_controls(message) + "\n";
-  write_all(STDERR_FILENO, line);
+  // Nowhere is left to report a failure to write the failure.
+  [[maybe_unused]] const auto written = file_io::write_all(STDERR_FILENO, line);
   return 1;
 }
 

@@ -6,6 +6,7 @@
 // " at line {} column {}" unless the place is the very start of the text.
 
 #include "suite.hpp"
+#include "util/float_format.hpp"
 #include "util/yaml_reader.hpp"
 
 #include <algorithm>
@@ -99,30 +100,7 @@ std::string float_text(double value) {
   if (std::isinf(value)) {
     return value < 0 ? "-inf" : "inf";
   }
-  std::array<char, 64> buffer{};
-  const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                     std::chars_format::scientific);
-  std::string_view scientific(buffer.data(), static_cast<std::size_t>(written.ptr - buffer.data()));
-  const bool negative = scientific.starts_with('-');
-  scientific.remove_prefix(negative ? 1 : 0);
-  const std::size_t e = scientific.find('e');
-  std::string digits;
-  for (char c : scientific.substr(0, e)) {
-    if (c != '.') {
-      digits += c;
-    }
-  }
-  const long exponent = std::strtol(std::string(scientific.substr(e + 1)).c_str(), nullptr, 10);
-  std::string text;
-  if (exponent < 0) {
-    text = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-  } else if (digits.size() <= static_cast<std::size_t>(exponent) + 1) {
-    text = digits + std::string(static_cast<std::size_t>(exponent) + 1 - digits.size(), '0') + ".0";
-  } else {
-    const auto whole = static_cast<std::size_t>(exponent) + 1;
-    text = digits.substr(0, whole) + "." + digits.substr(whole);
-  }
-  return (negative ? "-" : "") + text;
+  return float_format::positional_text(float_format::shortest_decimal(value));
 }
 
 // How a diagnostic names the value it found.
@@ -213,14 +191,6 @@ Read<std::map<std::string, bool>> read_adapters(const yaml::Node& node, const st
     adapters[name.value] = value.value.front() == 't' || value.value.front() == 'T';
   }
   return adapters;
-}
-
-template <typename T> Read<void> assign(T& field, Read<T> value) {
-  if (!value) {
-    return fail(std::move(value.error()));
-  }
-  field = std::move(*value);
-  return {};
 }
 
 Read<void> read_field(Config& config, std::size_t key, const yaml::Node& value,

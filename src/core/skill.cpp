@@ -10,15 +10,6 @@ enum SkillKey : std::size_t { key_name, key_description, key_keywords, key_paths
 constexpr std::array<std::string_view, 4> k_skill_keys = {"name", "description", "keywords",
                                                           "paths"};
 
-template <typename T>
-Result<void, FrontMatterError> assign(T& field, Result<T, FrontMatterError> value) {
-  if (!value) {
-    return fail(std::move(value.error()));
-  }
-  field = std::move(*value);
-  return {};
-}
-
 Result<void, FrontMatterError> read_skill_field(skill::Frontmatter& record, std::size_t key,
                                                 const yaml::Node& value) {
   switch (key) {
@@ -38,24 +29,13 @@ Result<void, FrontMatterError> read_skill_field(skill::Frontmatter& record, std:
 namespace skill {
 
 Result<Frontmatter, FrontMatterError> read_frontmatter(const yaml::Node& value) {
-  if (value.kind != yaml::NodeKind::mapping) {
-    return fail(front_matter::type_error("hash map"));
-  }
   Frontmatter record;
-  bool has_name = false;
-  bool has_description = false;
-  for (const auto& [key, field] : front_matter::named_values(value, k_skill_keys)) {
-    if (auto read = read_skill_field(record, key, *field); !read) {
-      return fail(std::move(read.error()));
-    }
-    has_name = has_name || key == key_name;
-    has_description = has_description || key == key_description;
-  }
-  if (!has_name) {
-    return fail(front_matter::missing_field("name"));
-  }
-  if (!has_description) {
-    return fail(front_matter::missing_field("description"));
+  auto read = front_matter::read_fields(value, k_skill_keys, {key_name, key_description},
+                                        [&](std::size_t key, const yaml::Node& field) {
+                                          return read_skill_field(record, key, field);
+                                        });
+  if (!read) {
+    return fail(std::move(read.error()));
   }
   return record;
 }

@@ -174,15 +174,6 @@ enum StandardKey : std::size_t {
 constexpr std::array<std::string_view, 7> k_standard_keys = {
     "id", "title", "keywords", "paths", "must-read", "supersedes", "relates-to"};
 
-template <typename T>
-Result<void, FrontMatterError> assign(T& field, Result<T, FrontMatterError> value) {
-  if (!value) {
-    return fail(std::move(value.error()));
-  }
-  field = std::move(*value);
-  return {};
-}
-
 Result<void, FrontMatterError> read_standard_field(standard::Frontmatter& record, std::size_t key,
                                                    const yaml::Node& value) {
   switch (key) {
@@ -315,24 +306,13 @@ FrontMatterError missing_field(std::string_view name) {
 namespace standard {
 
 Result<Frontmatter, FrontMatterError> read_frontmatter(const yaml::Node& value) {
-  if (value.kind != yaml::NodeKind::mapping) {
-    return fail(front_matter::type_error("hash map"));
-  }
   Frontmatter record;
-  bool has_id = false;
-  bool has_title = false;
-  for (const auto& [key, field] : front_matter::named_values(value, k_standard_keys)) {
-    if (auto read = read_standard_field(record, key, *field); !read) {
-      return fail(std::move(read.error()));
-    }
-    has_id = has_id || key == key_id;
-    has_title = has_title || key == key_title;
-  }
-  if (!has_id) {
-    return fail(front_matter::missing_field("id"));
-  }
-  if (!has_title) {
-    return fail(front_matter::missing_field("title"));
+  auto read = front_matter::read_fields(value, k_standard_keys, {key_id, key_title},
+                                        [&](std::size_t key, const yaml::Node& field) {
+                                          return read_standard_field(record, key, field);
+                                        });
+  if (!read) {
+    return fail(std::move(read.error()));
   }
   return record;
 }

@@ -6,8 +6,10 @@
 #include "util/result.hpp"
 #include "util/yaml_reader.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -88,6 +90,33 @@ Result<bool, FrontMatterError> read_boolean(const yaml::Node& value);
 // The type error naming the expected type, and the error for a missing key.
 FrontMatterError type_error(std::string_view expected);
 FrontMatterError missing_field(std::string_view name);
+
+// Reads a front-matter value into a record: `read_field(index, value)` gets the
+// index into `names` and the value of each of `names` present, as named_values
+// gives them, and its first failure is the result. Fails with the type error
+// for "hash map" when `value` is not a mapping, and then with the missing-field
+// error of the first of `required` (indexes into `names`) that is absent.
+template <typename ReadField>
+Result<void, FrontMatterError>
+read_fields(const yaml::Node& value, std::span<const std::string_view> names,
+            std::initializer_list<std::size_t> required, ReadField&& read_field) {
+  if (value.kind != yaml::NodeKind::mapping) {
+    return fail(type_error("hash map"));
+  }
+  const auto present = named_values(value, names);
+  for (const auto& [key, field] : present) {
+    if (Result<void, FrontMatterError> read = read_field(key, *field); !read) {
+      return read;
+    }
+  }
+  for (const std::size_t key : required) {
+    if (std::none_of(present.begin(), present.end(),
+                     [&](const auto& entry) { return entry.first == key; })) {
+      return fail(missing_field(names[key]));
+    }
+  }
+  return {};
+}
 
 } // namespace front_matter
 

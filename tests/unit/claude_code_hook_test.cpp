@@ -1,8 +1,10 @@
 #include "adapters/claude_code_hook.hpp"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +69,55 @@ std::string context_of(const std::optional<std::string>& answer) {
   }
   const auto parsed = nlohmann::json::parse(*answer, nullptr, false);
   return parsed.at("hookSpecificOutput").at("additionalContext").get<std::string>();
+}
+
+SessionState state_of(std::uint32_t count, std::map<std::string, std::uint32_t, std::less<>> map) {
+  return SessionState{count, std::move(map)};
+}
+
+// ---- the debounce rule ----
+
+struct DueCase {
+  std::uint32_t reinject_after;
+  std::uint32_t prompt_count;
+  std::optional<std::uint32_t> recorded_at;
+  bool kept;
+};
+
+// Keeps test names readable in CTest's listing.
+void PrintTo(const DueCase& c, std::ostream* os) {
+  *os << "after " << c.reinject_after << ", prompt " << c.prompt_count << ", recorded "
+      << (c.recorded_at ? std::to_string(*c.recorded_at) : "never");
+}
+
+class IsDue : public ::testing::TestWithParam<DueCase> {};
+
+TEST_P(IsDue, keeps_or_drops_without_recording) {
+  const DueCase& c = GetParam();
+  SessionState state;
+  state.prompt_count = c.prompt_count;
+  if (c.recorded_at) {
+    state.last_injected_at["a"] = *c.recorded_at;
+  }
+  const SessionState before = state;
+  EXPECT_EQ(is_due(state, "a", c.reinject_after), c.kept);
+  EXPECT_EQ(state, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IsDue,
+    ::testing::Values(DueCase{0, 5, std::nullopt, true}, DueCase{0, 5, 5, true},
+                      DueCase{0, 5, 9, true}, DueCase{3, 1, std::nullopt, true},
+                      DueCase{3, 3, 2, false}, DueCase{3, 4, 2, false}, DueCase{3, 5, 2, true},
+                      DueCase{1, 2, 2, false}, DueCase{1, 3, 2, true},
+                      // A recorded prompt after the current one counts as distance 0.
+                      DueCase{3, 1, 2, false}, DueCase{1, 0, 4294967295u, false}));
+
+TEST(RecordMention, sets_the_current_prompt_and_leaves_other_keys_alone) {
+  SessionState state = state_of(4, {{"a", 1}, {"b", 9}});
+  record_mention(state, "skill:a");
+  record_mention(state, "b");
+  EXPECT_EQ(state, state_of(4, {{"a", 1}, {"b", 4}, {"skill:a", 4}}));
 }
 
 class HookResponse : public ::testing::Test {

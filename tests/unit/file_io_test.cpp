@@ -3,6 +3,7 @@
 #include "util/utf8.hpp"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -242,4 +243,21 @@ TEST(WriteFileAtomically, keeps_the_owner_and_group_when_allowed) {
   EXPECT_EQ(info.st_uid, 65534U);
   EXPECT_EQ(info.st_gid, 65534U);
   EXPECT_EQ(info.st_mode & 07777, 0640U);
+}
+
+// The session state's writer: runs of one session write at once, so a file of
+// the temporary naming may be another run's, about to be renamed.
+TEST(WriteFileAtomicallyAt, without_options_leaves_temporary_files_and_lets_the_umask_decide) {
+  TempDir repo;
+  UmaskGuard umask(022);
+  repo.write("s1.json", "old");
+  fs::permissions(repo / "s1.json", fs::perms::owner_read | fs::perms::owner_write);
+  repo.write(".s1.json.4242-123456-1.tmp", "another run's");
+  const file_io::FileDescriptor folder(::open(repo.path().c_str(), O_RDONLY | O_DIRECTORY));
+  ASSERT_TRUE(folder.valid());
+
+  ASSERT_TRUE(file_io::write_file_atomically_at(folder.get(), "s1.json", "new", {}));
+  EXPECT_EQ(repo.read("s1.json"), "new");
+  EXPECT_EQ(permission_bits(repo / "s1.json"), 0644U);
+  EXPECT_EQ(repo.list(), (std::vector<std::string>{".s1.json.4242-123456-1.tmp", "s1.json"}));
 }

@@ -88,6 +88,28 @@ std::vector<ContextItem> context_items(const std::vector<ResolvedStandard>& stan
 
 } // namespace
 
+bool is_due(const SessionState& state, std::string_view key, std::uint32_t reinject_after) {
+  if (reinject_after == 0) {
+    return true;
+  }
+  const auto entry = state.last_injected_at.find(key);
+  if (entry == state.last_injected_at.end()) {
+    return true;
+  }
+  const std::uint32_t now = state.prompt_count;
+  const std::uint32_t distance = entry->second > now ? 0 : now - entry->second;
+  return distance >= reinject_after;
+}
+
+void record_mention(SessionState& state, std::string_view key) {
+  auto entry = state.last_injected_at.find(key);
+  if (entry == state.last_injected_at.end()) {
+    state.last_injected_at.emplace(key, state.prompt_count);
+  } else {
+    entry->second = state.prompt_count;
+  }
+}
+
 std::string format_context(const std::vector<ResolvedStandard>& standards,
                            const std::vector<ResolvedSkill>& skills) {
   std::string text;

@@ -2,10 +2,11 @@
 
 // The answer to an agent tool's hook event: the standards and skills that match,
 // less those the session saw recently, as one line of compact JSON. Claude Code
-// and Codex read the same answer.
+// and Codex read the same answer. The debounce rule, which decides what the
+// session saw too recently, is here too: the answer is its one user.
 
 #include "adapter_kinds.hpp"
-#include "adapters/debounce.hpp"
+#include "adapters/session_state.hpp"
 #include "graph.hpp"
 #include "resolve.hpp"
 #include "skill.hpp"
@@ -13,9 +14,18 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillstead::adapters {
+
+// Whether the item under `key` may be mentioned at the current prompt: never
+// mentioned, or at least `reinject_after` prompts ago. With `reinject_after` 0
+// every item may.
+bool is_due(const SessionState& state, std::string_view key, std::uint32_t reinject_after);
+
+// Records the current prompt as the latest mention of the item under `key`.
+void record_mention(SessionState& state, std::string_view key);
 
 // Written under "hookEventName" and "additionalContext", in that order.
 struct HookSpecificOutput {

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 
 namespace quillstead::file_io {
@@ -18,30 +17,16 @@ bool cannot_lock_here(int error_number) {
 
 } // namespace
 
-DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)) {}
-
-DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
-  std::swap(m_fd, other.m_fd);
-  return *this;
-}
-
-DirectoryLock::~DirectoryLock() {
-  if (m_fd >= 0) {
-    ::close(m_fd); // closing the last descriptor releases the lock
-  }
-}
-
 Result<DirectoryLock, LockError> lock_directory(const std::filesystem::path& directory,
                                                 std::chrono::milliseconds wait) {
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
+  FileDescriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) {
     return fail(LockError{LockError::Reason::system, errno});
   }
-  DirectoryLock lock(fd);
+  DirectoryLock lock(std::move(fd));
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (::flock(lock.m_fd.get(), LOCK_EX | LOCK_NB) == 0) {
       return lock;
     }
     const int error = errno;

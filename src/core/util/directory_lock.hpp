@@ -4,10 +4,12 @@
 // away. Processes that take the same lock run one after the other; the lock
 // leaves no file behind. Knows nothing of quillstead.
 
+#include "file_io.hpp"
 #include "result.hpp"
 
 #include <chrono>
 #include <filesystem>
+#include <utility>
 
 namespace quillstead::file_io {
 
@@ -17,19 +19,13 @@ struct LockError {
   int error_number = 0; // for Reason::system
 };
 
+// Closing the last descriptor of the directory releases the lock.
 class DirectoryLock {
-public:
-  DirectoryLock(DirectoryLock&& other) noexcept;
-  DirectoryLock& operator=(DirectoryLock&& other) noexcept;
-  DirectoryLock(const DirectoryLock&) = delete;
-  DirectoryLock& operator=(const DirectoryLock&) = delete;
-  ~DirectoryLock();
-
 private:
   friend Result<DirectoryLock, LockError> lock_directory(const std::filesystem::path& directory,
                                                          std::chrono::milliseconds wait);
-  explicit DirectoryLock(int fd) : m_fd(fd) {}
-  int m_fd = -1;
+  explicit DirectoryLock(FileDescriptor fd) : m_fd(std::move(fd)) {}
+  FileDescriptor m_fd;
 };
 
 // Takes the exclusive lock of the directory, waiting at most `wait` for another

@@ -12,6 +12,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace quillstead::file_io {
@@ -30,31 +31,6 @@ IoError os_error(int error_number) {
 
 
 namespace {
-
-// Closes the descriptor when it goes out of scope.
-class FileDescriptor {
-public:
-  explicit FileDescriptor(int fd) : m_fd(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (m_fd >= 0) {
-      ::close(m_fd);
-    }
-  }
-
-  int get() const { return m_fd; }
-
-  // Closes now so that a late write error (reported by close) is not lost.
-  int close_checked() {
-    const int result = ::close(m_fd);
-    m_fd = -1;
-    return result;
-  }
-
-private:
-  int m_fd;
-};
 
 bool names_directory(const std::filesystem::path& path) {
   struct stat info {};
@@ -92,21 +68,6 @@ Result<std::filesystem::path, IoError> final_link_target(std::filesystem::path p
   }
 }
 
-Result<void, IoError> write_all(int fd, std::string_view content) {
-  std::size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t count = ::write(fd, content.data() + written, content.size() - written);
-    if (count < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return fail(os_error(errno));
-    }
-    written += static_cast<std::size_t>(count);
-  }
-  return {};
-}
-
 // The temporary names are "." + stem + "." + three dash-separated numbers + ".tmp".
 bool is_temp_name_of(std::string_view name, std::string_view stem) {
   const std::string prefix = "." + std::string(stem) + ".";
@@ -139,40 +100,42 @@ struct DirCloser {
 // A run killed between writing its temporary file and renaming it leaves the
 // file behind. Writers of one file take turns (the callers' lock), so any such
 // file found now is a leftover, and the next write of the target removes it.
-void remove_leftover_temps(const std::filesystem::path& directory, std::string_view stem) {
-  std::unique_ptr<DIR, DirCloser> listing(::opendir(directory.c_str()));
+void remove_leftover_temps(int folder, std::string_view stem) {
+  const int listing_fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing_fd < 0) {
+    return;
+  }
+  std::unique_ptr<DIR, DirCloser> listing(::fdopendir(listing_fd));
   if (!listing) {
+    ::close(listing_fd);
     return;
   }
   while (const dirent* entry = ::readdir(listing.get())) {
     if (is_temp_name_of(entry->d_name, stem)) {
-      ::unlinkat(::dirfd(listing.get()), entry->d_name, 0);
+      ::unlinkat(folder, entry->d_name, 0);
     }
   }
 }
 
 struct TempFile {
-  int fd = -1;
-  std::filesystem::path path;
+  FileDescriptor fd;
+  std::string name;
 };
 
 // Creates a fresh file beside the target. Mode 0666 lets the umask decide the
 // permission bits of a new file, as a plain create would.
-Result<TempFile, IoError> create_temp_beside(const std::filesystem::path& target) {
-  const std::filesystem::path directory =
-      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  const std::string stem = target.filename().string().substr(0, k_max_temp_stem);
-  remove_leftover_temps(directory, stem);
+Result<TempFile, IoError> create_temp_beside(int folder, std::string_view stem) {
   // Distinct per process and per call; O_EXCL settles any remaining clash.
   static unsigned counter = 0;
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   const std::string unique = std::to_string(::getpid()) + "-" + std::to_string(now % 1000000);
   for (int attempt = 0; attempt < k_temp_name_attempts; ++attempt) {
-    const std::string name = "." + stem + "." + unique + "-" + std::to_string(++counter) + ".tmp";
-    const std::filesystem::path candidate = directory / name;
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      return TempFile{fd, candidate};
+    std::string name =
+        "." + std::string(stem) + "." + unique + "-" + std::to_string(++counter) + ".tmp";
+    FileDescriptor fd(
+        ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd.valid()) {
+      return TempFile{std::move(fd), std::move(name)};
     }
     if (errno != EEXIST) {
       return fail(os_error(errno));
@@ -181,31 +144,41 @@ Result<TempFile, IoError> create_temp_beside(const std::filesystem::path& target
   return fail(os_error(EEXIST));
 }
 
-// Writes the content and gives the file the replaced file's permission bits,
-// and its owner and group where the system allows (a run as root must not take
-// a user's file away from them; anyone else may only keep their own).
-Result<void, IoError> fill_temp(TempFile& temp, std::string_view content,
-                                const std::filesystem::path& target) {
-  FileDescriptor fd(temp.fd);
+// Gives the temporary file the replaced file's permission bits, and its owner
+// and group where the system allows (a run as root must not take a user's file
+// away from them; anyone else may only keep their own).
+Result<void, IoError> keep_attributes_of(int folder, const std::string& name, int temp) {
   struct stat existing {};
-  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-    if (::fchmod(fd.get(), existing.st_mode & 0777) != 0) {
-      return fail(os_error(errno));
-    }
-    struct stat created {};
-    if (::fstat(fd.get(), &created) == 0 &&
-        (created.st_uid != existing.st_uid || created.st_gid != existing.st_gid)) {
-      // Refused (EPERM) for an ordinary user; the file then stays theirs.
-      [[maybe_unused]] const int ignored = ::fchown(fd.get(), existing.st_uid, existing.st_gid);
-      // The owner change clears set-id bits; put the replaced file's bits back.
-      [[maybe_unused]] const int again = ::fchmod(fd.get(), existing.st_mode & 0777);
+  if (::fstatat(folder, name.c_str(), &existing, 0) != 0 || !S_ISREG(existing.st_mode)) {
+    return {};
+  }
+  if (::fchmod(temp, existing.st_mode & 0777) != 0) {
+    return fail(os_error(errno));
+  }
+  struct stat created {};
+  if (::fstat(temp, &created) == 0 &&
+      (created.st_uid != existing.st_uid || created.st_gid != existing.st_gid)) {
+    // Refused (EPERM) for an ordinary user; the file then stays theirs.
+    [[maybe_unused]] const int ignored = ::fchown(temp, existing.st_uid, existing.st_gid);
+    // The owner change clears set-id bits; put the replaced file's bits back.
+    [[maybe_unused]] const int again = ::fchmod(temp, existing.st_mode & 0777);
+  }
+  return {};
+}
+
+// Writes the content and closes the file, so that a late write error (reported
+// by close) is not lost.
+Result<void, IoError> fill_temp(TempFile& temp, std::string_view content, int folder,
+                                const std::string& name, AtomicWriteOptions options) {
+  if (options.keep_attributes) {
+    if (auto kept = keep_attributes_of(folder, name, temp.fd.get()); !kept) {
+      return kept;
     }
   }
-  auto written = write_all(fd.get(), content);
-  if (!written) {
+  if (auto written = write_all(temp.fd.get(), content); !written) {
     return written;
   }
-  if (fd.close_checked() != 0) {
+  if (!temp.fd.close()) {
     return fail(os_error(errno));
   }
   return {};
@@ -226,6 +199,57 @@ std::string os_error_text(int error_number) {
   return std::string(description) + " (os error " + std::to_string(error_number) + ")";
 }
 
+FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)) {}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  std::swap(m_fd, other.m_fd);
+  return *this;
+}
+
+FileDescriptor::~FileDescriptor() {
+  close();
+}
+
+bool FileDescriptor::close() {
+  const int fd = std::exchange(m_fd, -1);
+  return fd < 0 || ::close(fd) == 0;
+}
+
+Result<void, IoError> read_all(int fd, std::string& text) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof(buffer));
+    if (count == 0) {
+      return {};
+    }
+    if (count < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return fail(os_error(errno));
+    }
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+}
+
+Result<void, IoError> write_all(int fd, std::string_view content) {
+  while (!content.empty()) {
+    const ssize_t count = ::write(fd, content.data(), content.size());
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0) {
+      return fail(os_error(errno));
+    }
+    if (count == 0) {
+      return fail(os_error(EIO)); // a write that takes nothing would otherwise loop for ever
+    }
+    content.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return {};
+}
+
 bool exists(const std::filesystem::path& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
@@ -236,26 +260,15 @@ Result<std::string, IoError> read_text_file(const std::filesystem::path& path) {
   // pipe or a device in a file's place (say a link to /dev/zero in a cloned
   // repository) cannot stall the run or fill memory. Directories fail on reading.
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) {
+  if (!fd.valid()) {
     return fail(os_error(errno));
   }
   if (!holds_data_at_rest(fd.get())) {
     return fail(os_error(EINVAL));
   }
   std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t count = ::read(fd.get(), buffer, sizeof(buffer));
-    if (count < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return fail(os_error(errno));
-    }
-    if (count == 0) {
-      break;
-    }
-    text.append(buffer, static_cast<std::size_t>(count));
+  if (auto read = read_all(fd.get(), text); !read) {
+    return fail(std::move(read).error());
   }
   if (!utf8::is_valid(text)) {
     return fail(IoError{"stream did not contain valid UTF-8"});
@@ -299,16 +312,34 @@ Result<void, IoError> write_file_atomically(const std::filesystem::path& path,
                            !S_ISDIR(info.st_mode)) {
     return fail(os_error(EINVAL));
   }
-  auto temp = create_temp_beside(*target);
+  const std::filesystem::path directory =
+      target->has_parent_path() ? target->parent_path() : std::filesystem::path(".");
+  // O_PATH: creating and renaming in the folder needs no right to read it.
+  const FileDescriptor folder(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) {
+    return fail(os_error(errno));
+  }
+  return write_file_atomically_at(folder.get(), target->filename().string(), content,
+                                  {.remove_leftovers = true, .keep_attributes = true});
+}
+
+Result<void, IoError> write_file_atomically_at(int folder, const std::string& name,
+                                               std::string_view content,
+                                               AtomicWriteOptions options) {
+  const std::string_view stem = std::string_view(name).substr(0, k_max_temp_stem);
+  if (options.remove_leftovers) {
+    remove_leftover_temps(folder, stem);
+  }
+  auto temp = create_temp_beside(folder, stem);
   if (!temp) {
     return fail(std::move(temp).error());
   }
-  auto filled = fill_temp(*temp, content, *target);
-  if (filled && ::rename(temp->path.c_str(), target->c_str()) == 0) {
+  auto filled = fill_temp(*temp, content, folder, name, options);
+  if (filled && ::renameat(folder, temp->name.c_str(), folder, name.c_str()) == 0) {
     return {};
   }
   const IoError error = filled ? os_error(errno) : filled.error();
-  ::unlink(temp->path.c_str());
+  ::unlinkat(folder, temp->name.c_str(), 0);
   return fail(error);
 }
 

@@ -1,9 +1,8 @@
 #include "json_text.hpp"
 
+#include "float_format.hpp"
 #include "utf8.hpp"
 
-#include <array>
-#include <charconv>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <utility>
@@ -120,55 +119,13 @@ void append_json_string(std::string& out, std::string_view text) {
 }
 
 std::string float_text(double value) {
-  // Scientific form gives the shortest digits that read back as the value.
-  std::array<char, 64> buffer{};
-  const auto written =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
-  std::string_view text(buffer.data(), static_cast<std::size_t>(written.ptr - buffer.data()));
-  std::string out;
-  if (text.front() == '-') {
-    out += '-';
-    text.remove_prefix(1);
+  const auto decimal = float_format::shortest_decimal(value);
+  // Positional while that stays short (at most 16 digits before the point, four
+  // zeros after it), exponential beyond.
+  if (decimal.point > -5 && decimal.point <= 16) {
+    return float_format::positional_text(decimal);
   }
-  const std::size_t e = text.find('e');
-  std::string digits;
-  for (const char c : text.substr(0, e)) {
-    if (c != '.') {
-      digits += c;
-    }
-  }
-  std::string_view exponent_text = text.substr(e + 1);
-  if (exponent_text.front() == '+') {
-    exponent_text.remove_prefix(1);
-  }
-  int exponent = 0;
-  std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
-
-  // The value is 0.<digits> times ten to the power `point`.
-  const int length = static_cast<int>(digits.size());
-  const int point = exponent + 1;
-  if (point >= length && point <= 16) {
-    out += digits;
-    out.append(static_cast<std::size_t>(point - length), '0');
-    out += ".0";
-  } else if (point > 0 && point <= 16) {
-    out += digits.substr(0, static_cast<std::size_t>(point));
-    out += '.';
-    out += digits.substr(static_cast<std::size_t>(point));
-  } else if (point > -5 && point <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-point), '0');
-    out += digits;
-  } else {
-    out += digits.front();
-    if (length > 1) {
-      out += '.';
-      out += digits.substr(1);
-    }
-    out += 'e';
-    out += std::to_string(point - 1);
-  }
-  return out;
+  return float_format::exponential_text(decimal);
 }
 
 namespace {

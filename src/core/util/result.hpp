@@ -61,4 +61,14 @@ private:
   bool m_failed = false;
 };
 
+// Moves the value of `read` into `field`, or passes its error on: one line per
+// field for readers that fill a record field by field.
+template <typename T, typename E> Result<void, E> assign(T& field, Result<T, E> read) {
+  if (!read) {
+    return fail(std::move(read.error()));
+  }
+  field = std::move(*read);
+  return {};
+}
+
 } // namespace quillstead

@@ -1,5 +1,4 @@
-#include "adapters/debounce.hpp"
-#include "adapters/session_file.hpp"
+#include "adapters/session_state.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -8,6 +7,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -21,49 +21,6 @@ namespace fs = std::filesystem;
 
 SessionState state_of(std::uint32_t count, std::map<std::string, std::uint32_t, std::less<>> map) {
   return SessionState{count, std::move(map)};
-}
-
-// ---- the debounce rule ----
-
-struct DueCase {
-  std::uint32_t reinject_after;
-  std::uint32_t prompt_count;
-  std::optional<std::uint32_t> recorded_at;
-  bool kept;
-};
-
-// Keeps test names readable in CTest's listing.
-void PrintTo(const DueCase& c, std::ostream* os) { *os << "after " << c.reinject_after << ", prompt " << c.prompt_count << ", recorded "
-      << (c.recorded_at ? std::to_string(*c.recorded_at) : "never"); }
-
-class IsDue : public ::testing::TestWithParam<DueCase> {};
-
-TEST_P(IsDue, keeps_or_drops_without_recording) {
-  const DueCase& c = GetParam();
-  SessionState state;
-  state.prompt_count = c.prompt_count;
-  if (c.recorded_at) {
-    state.last_injected_at["a"] = *c.recorded_at;
-  }
-  const SessionState before = state;
-  EXPECT_EQ(is_due(state, "a", c.reinject_after), c.kept);
-  EXPECT_EQ(state, before);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, IsDue,
-    ::testing::Values(DueCase{0, 5, std::nullopt, true}, DueCase{0, 5, 5, true},
-                      DueCase{0, 5, 9, true}, DueCase{3, 1, std::nullopt, true},
-                      DueCase{3, 3, 2, false}, DueCase{3, 4, 2, false}, DueCase{3, 5, 2, true},
-                      DueCase{1, 2, 2, false}, DueCase{1, 3, 2, true},
-                      // A recorded prompt after the current one counts as distance 0.
-                      DueCase{3, 1, 2, false}, DueCase{1, 0, 4294967295u, false}));
-
-TEST(RecordMention, sets_the_current_prompt_and_leaves_other_keys_alone) {
-  SessionState state = state_of(4, {{"a", 1}, {"b", 9}});
-  record_mention(state, "skill:a");
-  record_mention(state, "b");
-  EXPECT_EQ(state, state_of(4, {{"a", 1}, {"b", 4}, {"skill:a", 4}}));
 }
 
 // ---- the state file's text ----
@@ -173,86 +130,12 @@ TEST(SessionStatePath, follows_tmpdir_else_uses_tmp) {
   }
 }
 
-// ---- the agent tool's event ----
-
-struct FieldCase {
-  std::string input;
-  std::optional<std::string> prompt;
-};
-
-// Keeps test names readable in CTest's listing.
-void PrintTo(const FieldCase& c, std::ostream* os) {
-  for (const unsigned char byte : c.input) {
-    if (byte >= 0x20 && byte < 0x7f) {
-      *os << byte;
-    } else {
-      *os << "\\x" << "0123456789abcdef"[byte >> 4] << "0123456789abcdef"[byte & 15];
-    }
-  }
-}
-
-class StdinField : public ::testing::TestWithParam<FieldCase> {};
-
-TEST_P(StdinField, takes_the_member_only_when_it_is_a_string) {
-  EXPECT_EQ(stdin_field(GetParam().input, "prompt"), GetParam().prompt);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StdinField,
-    ::testing::Values(FieldCase{"{\"prompt\":\"  fix it \\n\"}", "  fix it \n"},
-                      FieldCase{"\n{\"a\":1, \"prompt\" : \"x\"}\n\t ", "x"},
-                      FieldCase{"{\"prompt\":\"caf\xC3\xA9 \\u2014\"}", "caf\xC3\xA9 \xE2\x80\x94"},
-                      FieldCase{"{\"prompt\":\"x\",\"prompt\":\"y\"}", "y"},
-                      FieldCase{"{\"prompt\":\"x\",\"prompt\":1}", std::nullopt},
-                      FieldCase{"{\"prompt\":42}", std::nullopt},
-                      FieldCase{"{\"prompt\":null}", std::nullopt},
-                      FieldCase{"{\"prompt\":{\"prompt\":\"x\"}}", std::nullopt},
-                      FieldCase{"{\"other\":\"x\"}", std::nullopt},
-                      FieldCase{"[\"prompt\"]", std::nullopt},
-                      FieldCase{"\"prompt\"", std::nullopt}, FieldCase{"", std::nullopt},
-                      FieldCase{"{\"prompt\":\"x\"} {}", std::nullopt},
-                      FieldCase{"{\"prompt\":\"x\"", std::nullopt},
-                      FieldCase{std::string("{\"prompt\":\"caf\xC3\"}"), std::nullopt},
-                      FieldCase{std::string("\xEF\xBB\xBF{\"prompt\":\"x\"}"), std::nullopt},
-                      FieldCase{std::string("{\"prompt\":\"x\"}\0", 15), std::nullopt}));
-
-TEST(ReadHookInputs, takes_prompt_and_session_of_a_prompt_event) {
-  const auto inputs =
-      read_hook_inputs("{\"session_id\":\"fbbe3917\",\"cwd\":\"/p\",\"prompt\":\"Flaky test?\"}\n",
-                       AdapterHookEvent::user_prompt_submit);
-  EXPECT_EQ(inputs.prompt, "Flaky test?");
-  EXPECT_EQ(inputs.session_id, "fbbe3917");
-}
-
-TEST(ReadHookInputs, never_reads_the_prompt_at_session_start) {
-  const auto inputs =
-      read_hook_inputs("{\"session_id\":\"s1\",\"prompt\":\"x\"}", AdapterHookEvent::session_start);
-  EXPECT_EQ(inputs.prompt, std::nullopt);
-  EXPECT_EQ(inputs.session_id, "s1");
-}
-
-TEST(ReadHookInputs, treats_ids_unusable_as_file_names_as_absent) {
-  for (const std::string id : {"../x", "a/b", "/", "\\u0000", "a\\u0000b"}) {
-    const auto inputs = read_hook_inputs("{\"session_id\":\"" + id + "\",\"prompt\":\"p\"}",
-                                         AdapterHookEvent::user_prompt_submit);
-    EXPECT_EQ(inputs.session_id, std::nullopt) << id;
-    EXPECT_EQ(inputs.prompt, "p");
-  }
-  for (const std::string id : {"", ".", "..", "...", ".x", "a..b", "a\\\\b"}) {
-    EXPECT_TRUE(read_hook_inputs("{\"session_id\":\"" + id + "\"}", AdapterHookEvent::session_start)
-                    .session_id)
-        << id;
-  }
-  EXPECT_EQ(read_hook_inputs("{\"session_id\":42}", AdapterHookEvent::session_start).session_id,
-            std::nullopt);
-}
-
 // ---- the state file on disk ----
 
 class SessionFile : public ::testing::Test {
 protected:
   SessionFile() {
-    std::string pattern = (fs::temp_directory_path() / "quillstead-debounce-XXXXXX").string();
+    std::string pattern = (fs::temp_directory_path() / "quillstead-session-state-XXXXXX").string();
     m_root = ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
   }
   ~SessionFile() override {

@@ -1,0 +1,47 @@
+#include "adapters/hook_input.hpp"
+
+#include "util/json_text.hpp"
+
+#include <nlohmann/json.hpp>
+#include <utility>
+
+namespace quillstead::adapters {
+
+namespace {
+
+using nlohmann::json;
+
+// With ".json" appended, any id without a separator names a file inside the
+// sessions folder ("" and ".." included); a NUL byte cannot be in a file name.
+bool usable_session_id(std::string_view id) {
+  return id.find('/') == std::string_view::npos && id.find('\0') == std::string_view::npos;
+}
+
+std::optional<std::string> take_string_member(json& object, std::string_view name) {
+  auto member = object.find(name);
+  if (member == object.end() || !member->is_string()) {
+    return std::nullopt;
+  }
+  return std::move(member->get_ref<std::string&>());
+}
+
+} // namespace
+
+HookInputs read_hook_inputs(std::string_view input, AdapterHookEvent event,
+                            const HookInputNames& names) {
+  HookInputs inputs;
+  auto document = json_text::parse_json(input);
+  if (!document || !document->is_object()) {
+    return inputs;
+  }
+  if (event == AdapterHookEvent::user_prompt_submit) {
+    inputs.prompt = take_string_member(*document, names.prompt);
+  }
+  inputs.session_id = take_string_member(*document, names.session_id);
+  if (inputs.session_id && !usable_session_id(*inputs.session_id)) {
+    inputs.session_id.reset();
+  }
+  return inputs;
+}
+
+} // namespace quillstead::adapters

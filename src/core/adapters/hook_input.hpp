@@ -1,0 +1,34 @@
+#pragma once
+
+// What an agent tool sends the hook on standard input: one JSON object per
+// event, of which the hook takes the session's id and, for a prompt, its text.
+
+#include "adapter_kinds.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillstead::adapters {
+
+// The member names an agent tool gives the values the hook reads. Claude Code's
+// snake_case names are also those of Codex and of the tools that copy its layout.
+struct HookInputNames {
+  std::string_view session_id = "session_id";
+  std::string_view prompt = "prompt";
+};
+
+// The values the hook takes from the event.
+struct HookInputs {
+  std::optional<std::string> prompt;     // read for user-prompt-submit only
+  std::optional<std::string> session_id; // absent when unusable as a file name
+};
+
+// Parses the event once; an input that is not a JSON object gives nothing. A
+// member that is missing or not a string is absent. A session id that contains
+// "/" or a NUL byte is treated as absent; any other, "", "." and ".." included,
+// names a file inside the sessions folder once ".json" is appended.
+HookInputs read_hook_inputs(std::string_view input, AdapterHookEvent event,
+                            const HookInputNames& names = {});
+
+} // namespace quillstead::adapters

@@ -1,0 +1,243 @@
+#include "adapters/session_state.hpp"
+
+#include "util/file_io.hpp"
+#include "util/json_text.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+// Every step below the temporary directory goes through descriptors opened
+// without following links, so a link planted by someone else can neither
+// redirect a read nor a write. Links above it (TMPDIR itself) are the user's
+// own choice and are followed.
+
+namespace quillstead::adapters {
+
+namespace {
+
+using file_io::FileDescriptor;
+using nlohmann::json;
+
+// ---- the record's text form ----
+
+constexpr std::string_view k_prompt_count = "prompt_count";
+constexpr std::string_view k_last_injected_at = "last_injected_at";
+
+// A non-negative integer that fits 32 bits. Written with a minus sign or a
+// fraction or exponent it never is, not even "-0" or "1.0".
+std::optional<std::uint32_t> as_prompt_number(const json& value) {
+  if (!value.is_number_unsigned()) {
+    return std::nullopt;
+  }
+  const auto number = value.get<std::uint64_t>();
+  if (number > std::numeric_limits<std::uint32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(number);
+}
+
+bool read_injections(json& value, SessionState& state) {
+  if (!value.is_object()) {
+    return false;
+  }
+  for (auto& [key, number] : value.items()) {
+    auto prompt = as_prompt_number(number);
+    if (!prompt) {
+      return false;
+    }
+    state.last_injected_at.emplace(key, *prompt);
+  }
+  return true;
+}
+
+// ---- where the file lives ----
+
+std::filesystem::path temporary_directory() {
+  const char* configured = std::getenv("TMPDIR");
+  // An empty TMPDIR would put the state in whatever the current directory is.
+  if (configured == nullptr || *configured == '\0') {
+    return "/tmp";
+  }
+  return configured;
+}
+
+// The temporary directory, the two folders below it and the file name.
+struct StateLocation {
+  std::filesystem::path base;
+  std::string app_folder;
+  std::string sessions_folder;
+  std::string file_name;
+};
+
+bool usable_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('\0') == std::string_view::npos;
+}
+
+std::optional<StateLocation> locate(const std::filesystem::path& file) {
+  const auto sessions = file.parent_path();
+  const auto app = sessions.parent_path();
+  StateLocation where{app.parent_path(), app.filename().string(), sessions.filename().string(),
+                      file.filename().string()};
+  if (where.base.empty()) {
+    where.base = ".";
+  }
+  if (!usable_name(where.app_folder) || !usable_name(where.sessions_folder) ||
+      !usable_name(where.file_name) || where.base.native().find('\0') != std::string::npos) {
+    return std::nullopt;
+  }
+  return where;
+}
+
+// ---- trusting the folders and the file ----
+
+bool owned_by_us(const struct stat& status) {
+  return status.st_uid == ::geteuid();
+}
+
+// A folder of ours that others may change (a 0777 one, say) would let them swap
+// what lies inside, so its bits for group and others are cleared first, on the
+// open descriptor, so that the folder checked is the folder changed. The
+// owner's own bits are left as they are.
+bool made_private(int folder, const struct stat& status) {
+  const mode_t others = S_IRWXG | S_IRWXO;
+  return (status.st_mode & others) == 0 || ::fchmod(folder, status.st_mode & S_IRWXU) == 0;
+}
+
+FileDescriptor open_private_folder(int parent, const std::string& name, bool create) {
+  if (create && ::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) {
+    return {};
+  }
+  FileDescriptor folder(
+      ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat status {};
+  if (!folder.valid() || ::fstat(folder.get(), &status) != 0 || !owned_by_us(status) ||
+      !made_private(folder.get(), status)) {
+    return {};
+  }
+  return folder;
+}
+
+FileDescriptor open_sessions_folder(const StateLocation& where, bool create) {
+  if (create) {
+    std::error_code ignored;
+    std::filesystem::create_directories(where.base, ignored);
+  }
+  const FileDescriptor base(::open(where.base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!base.valid()) {
+    return {};
+  }
+  const FileDescriptor app = open_private_folder(base.get(), where.app_folder, create);
+  if (!app.valid()) {
+    return {};
+  }
+  return open_private_folder(app.get(), where.sessions_folder, create);
+}
+
+// A missing target is fine; a link or another user's file is left alone.
+bool may_replace(int folder, const std::string& name) {
+  struct stat status {};
+  if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT;
+  }
+  return !S_ISLNK(status.st_mode) && owned_by_us(status);
+}
+
+} // namespace
+
+std::optional<SessionState> parse_session_state(std::string_view text) {
+  auto document = json_text::parse_json_without_repeated_keys(text);
+  if (!document || !document->is_object()) {
+    return std::nullopt;
+  }
+  SessionState state;
+  if (auto count = document->find(k_prompt_count); count != document->end()) {
+    auto number = as_prompt_number(*count);
+    if (!number) {
+      return std::nullopt;
+    }
+    state.prompt_count = *number;
+  }
+  if (auto injections = document->find(k_last_injected_at); injections != document->end()) {
+    if (!read_injections(*injections, state)) {
+      return std::nullopt;
+    }
+  }
+  return state;
+}
+
+std::optional<std::string> encode_session_state(const SessionState& state) {
+  std::string text = "{\"prompt_count\":";
+  text += std::to_string(state.prompt_count);
+  text += ",\"last_injected_at\":{";
+  bool first = true;
+  for (const auto& [key, prompt] : state.last_injected_at) {
+    if (!first) {
+      text += ',';
+    }
+    first = false;
+    auto quoted = json_text::json_string(key);
+    if (!quoted) {
+      return std::nullopt;
+    }
+    text += *quoted;
+    text += ':';
+    text += std::to_string(prompt);
+  }
+  text += "}}";
+  return text;
+}
+
+std::filesystem::path session_state_path(std::string_view session_id) {
+  std::string file_name{session_id};
+  file_name += ".json";
+  return temporary_directory() / "quillstead" / "sessions" / file_name;
+}
+
+std::optional<SessionState> load_session_state(const std::filesystem::path& file) {
+  const auto where = locate(file);
+  if (!where) {
+    return std::nullopt;
+  }
+  const FileDescriptor folder = open_sessions_folder(*where, false);
+  if (!folder.valid()) {
+    return std::nullopt;
+  }
+  // Non-blocking, so that a pipe in the file's place cannot stall the hook.
+  const FileDescriptor state_file(::openat(folder.get(), where->file_name.c_str(),
+                                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat status {};
+  if (!state_file.valid() || ::fstat(state_file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      !owned_by_us(status)) {
+    return std::nullopt;
+  }
+  std::string text;
+  if (!file_io::read_all(state_file.get(), text)) {
+    return std::nullopt;
+  }
+  return parse_session_state(text);
+}
+
+bool store_session_state(const std::filesystem::path& file, const SessionState& state) {
+  const auto where = locate(file);
+  if (!where) {
+    return false;
+  }
+  const FileDescriptor folder = open_sessions_folder(*where, true);
+  const auto text = encode_session_state(state);
+  if (!folder.valid() || !text || !may_replace(folder.get(), where->file_name)) {
+    return false;
+  }
+  // Many runs of one session store at once, so no run may take a temporary
+  // file it finds for a leftover: it may be another run's, about to be renamed.
+  return file_io::write_file_atomically_at(folder.get(), where->file_name, *text,
+                                           {.remove_leftovers = false, .keep_attributes = false})
+      .has_value();
+}
+
+} // namespace quillstead::adapters

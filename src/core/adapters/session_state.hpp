@@ -1,0 +1,54 @@
+#pragma once
+
+// What the hook remembers of one agent session between its runs: the record,
+// its text form, the file that holds it under the temporary directory, and
+// loading and storing that file. The file lives in a shared temporary
+// directory, so neither it nor its two folders is trusted when it is a symbolic
+// link or belongs to another user, and the two folders are made private to
+// their owner before anything in them is used.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillstead::adapters {
+
+// The record of one agent session. A default-constructed state is the fresh
+// one: no prompts seen, nothing mentioned.
+struct SessionState {
+  std::uint32_t prompt_count = 0;
+  // Standard id, or "skill:" and the skill's registered name, to the prompt
+  // number of its latest mention. Ascending byte order of the keys.
+  std::map<std::string, std::uint32_t, std::less<>> last_injected_at;
+
+  friend bool operator==(const SessionState&, const SessionState&) = default;
+};
+
+// Reads a state file's text. Nothing when it is not one JSON object, when a key
+// repeats anywhere in it, or when a field has the wrong type or a number that is
+// not a non-negative 32-bit integer. Missing fields read as in the fresh state.
+std::optional<SessionState> parse_session_state(std::string_view text);
+
+// The compact form stored on disk: "prompt_count" then "last_injected_at", keys
+// ascending, no trailing newline. Nothing when a key is not valid UTF-8.
+std::optional<std::string> encode_session_state(const SessionState& state);
+
+// The temporary directory ($TMPDIR, else /tmp), then quillstead/sessions/<id>.json.
+std::filesystem::path session_state_path(std::string_view session_id);
+
+// The state stored at `file` (a path of the form session_state_path gives), or
+// nothing when it is missing, unreadable or invalid, or not to be trusted.
+std::optional<SessionState> load_session_state(const std::filesystem::path& file);
+
+// Replaces the state at `file` through a temporary file renamed over it, creating
+// missing folders (the two nearest with mode 0700). Returns false, having written
+// nothing, where loading would not trust the file, or on any failure. Runs of
+// one session may store at once: the last rename wins, and none removes
+// another's temporary file.
+bool store_session_state(const std::filesystem::path& file, const SessionState& state);
+
+} // namespace quillstead::adapters
