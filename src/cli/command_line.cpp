@@ -66,25 +66,45 @@ const CommandSpec& command_table() {
       {
           {"init",
            "Scaffold quillstead.yaml and starter standards. Human-facing, run once per repository.",
-           false, Command::init, {}, {}},
+           false,
+           Command::init,
+           {},
+           {}},
           {"check",
            "Validate document schema, links, classification, selectors, and adapter "
            "configuration. Human- and CI-facing.",
-           false, Command::check, {}, {}},
+           false,
+           Command::check,
+           {},
+           {}},
           {"context",
            "Resolve the standards relevant to a prompt or a set of changed paths, as JSON on "
            "stdout. Adapter-facing: agent integrations call this, humans do not run it directly.",
            false,
            Command::context,
            {
-               {ArgumentId::prompt, "--prompt", "PROMPT", false, false, {},
+               {ArgumentId::prompt,
+                "--prompt",
+                "PROMPT",
+                false,
+                false,
+                {},
                 "The prompt text to match against standard keywords."},
-               {ArgumentId::paths, "--paths", "PATHS", false, true, {},
+               {ArgumentId::paths,
+                "--paths",
+                "PATHS",
+                false,
+                true,
+                {},
                 "One or more changed-file paths to match against standard path globs."},
            },
            {}},
-          {"doctor", "Validate the local installation and adapter wiring. Human- and CI-facing.",
-           false, Command::doctor, {}, {}},
+          {"doctor",
+           "Validate the local installation and adapter wiring. Human- and CI-facing.",
+           false,
+           Command::doctor,
+           {},
+           {}},
           {"adapter-hook",
            "Respond to a live agent-tool hook event on stdin/stdout. Adapter-facing: invoked by "
            "generated hook configuration, not run by hand.",
@@ -112,7 +132,10 @@ const CommandSpec& command_table() {
           {"update",
            "Sync this repository's suite pins and adapter config to the installed quillstead "
            "version. Human- and CI-facing.",
-           false, Command::update, {}, {}},
+           false,
+           Command::update,
+           {},
+           {}},
       }};
   return root;
 }
@@ -131,10 +154,9 @@ std::string command_path(std::span<const CommandSpec* const> path) {
 }
 
 std::string argument_label(const ArgumentSpec& argument) {
-  std::string label = argument.positional()
-                          ? "<" + std::string(argument.value_name) + ">"
-                          : std::string(argument.long_name) + " <" +
-                                std::string(argument.value_name) + ">";
+  std::string label = argument.positional() ? "<" + std::string(argument.value_name) + ">"
+                                            : std::string(argument.long_name) + " <" +
+                                                  std::string(argument.value_name) + ">";
   if (argument.many_values) {
     label += "...";
   }
@@ -251,14 +273,15 @@ EarlyExit usage_error(std::span<const CommandSpec* const> path, const std::strin
 
 // --- Parsing ---------------------------------------------------------------
 
-
 // Words are checked as they are taken, so that an earlier --help or --version
 // still wins over a bad word after it.
 EarlyExit invalid_utf8(std::span<const CommandSpec* const> path) {
   return usage_error(path, "invalid UTF-8 was detected in one or more arguments");
 }
 
-bool looks_like_option(std::string_view word) { return word.size() > 1 && word[0] == '-'; }
+bool looks_like_option(std::string_view word) {
+  return word.size() > 1 && word[0] == '-';
+}
 
 const CommandSpec* find_subcommand(const CommandSpec& entry, std::string_view name) {
   for (const CommandSpec& sub : entry.subcommands) {
@@ -317,9 +340,8 @@ public:
       if (!only_values && (word == "-h" || word == "--help")) {
         return print_help(m_path, stdout, 0);
       }
-      std::optional<EarlyExit> problem = !only_values && looks_like_option(word)
-                                             ? take_option(word)
-                                             : take_positional(word);
+      std::optional<EarlyExit> problem =
+          !only_values && looks_like_option(word) ? take_option(word) : take_positional(word);
       if (problem) {
         return *problem;
       }

@@ -17,9 +17,9 @@ enum class Command { init, check, context, doctor, adapter_hook, adapters_enable
 
 struct Cli {
   Command command = Command::init;
-  std::optional<std::string> prompt;      // context
-  std::vector<std::string> paths;         // context, all occurrences in order
-  AdapterTool tool = AdapterTool::claude_code;                 // adapter-hook, adapters enable
+  std::optional<std::string> prompt;           // context
+  std::vector<std::string> paths;              // context, all occurrences in order
+  AdapterTool tool = AdapterTool::claude_code; // adapter-hook, adapters enable
   AdapterHookEvent event = AdapterHookEvent::user_prompt_submit; // adapter-hook
 };
 

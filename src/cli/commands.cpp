@@ -29,7 +29,9 @@ std::filesystem::path current_dir() {
   return path;
 }
 
-const char* created_or_exists(bool created) { return created ? "created" : "already exists"; }
+const char* created_or_exists(bool created) {
+  return created ? "created" : "already exists";
+}
 const char* updated_or_configured(bool updated) {
   return updated ? "updated" : "already configured";
 }

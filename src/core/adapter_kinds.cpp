@@ -39,8 +39,12 @@ static_assert(in_enum_order(k_tools, [](const AdapterToolRow& row) { return row.
 
 } // namespace
 
-std::span<const HookEventRow> hook_events() { return k_events; }
-std::span<const AdapterToolRow> adapter_tools() { return k_tools; }
+std::span<const HookEventRow> hook_events() {
+  return k_events;
+}
+std::span<const AdapterToolRow> adapter_tools() {
+  return k_tools;
+}
 
 const AdapterToolRow* find_adapter_tool(std::string_view name) {
   const auto* found = std::find_if(std::begin(k_tools), std::end(k_tools),
@@ -61,7 +65,9 @@ const AdapterToolRow& adapter_tool(AdapterTool tool) {
   return k_tools[static_cast<std::size_t>(tool)];
 }
 
-std::string_view tool_text(AdapterTool tool) { return adapter_tool(tool).name; }
+std::string_view tool_text(AdapterTool tool) {
+  return adapter_tool(tool).name;
+}
 
 std::string_view event_text(AdapterHookEvent event) {
   return k_events[static_cast<std::size_t>(event)].name;

@@ -27,13 +27,16 @@ Result<void, CheckError> ensure_config_inside(const std::filesystem::path& root)
   }
   auto target = file_io::resolve_contained(root, k_config_file_name);
   if (!target && target.error().reason == file_io::ContainedPathError::Reason::leads_outside) {
-    return fail(CheckError{"`" + std::string(k_config_file_name) +
-                           "` is a symbolic link that leads outside the repository; it is not read"});
+    return fail(
+        CheckError{"`" + std::string(k_config_file_name) +
+                   "` is a symbolic link that leads outside the repository; it is not read"});
   }
   return {};
 }
 
-CheckError unknown_suite(const std::string& pin) { return CheckError{"unknown suite: " + pin}; }
+CheckError unknown_suite(const std::string& pin) {
+  return CheckError{"unknown suite: " + pin};
+}
 
 CheckError invalid_graph(const GraphError& error) {
   return CheckError{"invalid standard graph: " + error.message};

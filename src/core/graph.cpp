@@ -35,9 +35,13 @@ std::string_view edge_kind_word(EdgeKind kind) {
   return "relates to";
 }
 
-const std::vector<Standard>& StandardGraph::standards() const { return m_nodes; }
+const std::vector<Standard>& StandardGraph::standards() const {
+  return m_nodes;
+}
 
-std::size_t StandardGraph::node_count() const { return m_nodes.size(); }
+std::size_t StandardGraph::node_count() const {
+  return m_nodes.size();
+}
 
 const std::uint32_t* StandardGraph::find_node(std::string_view id) const {
   auto found = m_index.find(id);
@@ -92,8 +96,8 @@ Result<void, GraphError> GraphBuilder::add_standard(Standard standard) {
 
 void GraphBuilder::add_edge(EdgeKind kind, std::uint32_t source, std::uint32_t target) {
   auto edge = static_cast<std::uint32_t>(m_graph.m_edges.size());
-  m_graph.m_edges.push_back({kind, source, target, m_graph.m_first_outgoing[source],
-                             m_graph.m_first_incoming[target]});
+  m_graph.m_edges.push_back(
+      {kind, source, target, m_graph.m_first_outgoing[source], m_graph.m_first_incoming[target]});
   m_graph.m_first_outgoing[source] = edge;
   m_graph.m_first_incoming[target] = edge;
 }
@@ -154,7 +158,9 @@ bool GraphBuilder::has_supersedes_cycle() const {
   return false;
 }
 
-StandardGraph GraphBuilder::finish() && { return std::move(m_graph); }
+StandardGraph GraphBuilder::finish() && {
+  return std::move(m_graph);
+}
 
 Result<void, GraphError> GraphBuilder::insert_link_edges() {
   // The index's own order decides which bad link is reported first; within a

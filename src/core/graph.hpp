@@ -50,9 +50,7 @@ private:
   // Hashes ids so that lookups by string_view need no temporary string.
   struct IdHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view id) const {
-      return std::hash<std::string_view>{}(id);
-    }
+    std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
   };
 
   // Each node's edges form two singly linked lists threaded through the edge
@@ -86,8 +84,7 @@ public:
   // Fails with "{source} {kind word} unknown standard {target}" at the first
   // target that is not a node; edges added before it stay.
   Result<void, GraphError> insert_edges(std::string_view source_id,
-                                        const std::vector<std::string>& target_ids,
-                                        EdgeKind kind);
+                                        const std::vector<std::string>& target_ids, EdgeKind kind);
 
   // Calls insert_edges for every node, id by id in the index's iteration order:
   // its "supersedes" targets, then its "relates-to" targets. Stops at the first failure.

@@ -22,7 +22,9 @@ constexpr std::string_view k_skills_suffix = "/SKILL.md";
   std::exit(1);
 }
 
-std::string quoted(std::string_view id) { return "\"" + std::string(id) + "\""; }
+std::string quoted(std::string_view id) {
+  return "\"" + std::string(id) + "\"";
+}
 
 std::vector<CatalogEntry> entries_between(std::string_view prefix, std::string_view suffix) {
   std::vector<CatalogEntry> entries;

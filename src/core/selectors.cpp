@@ -95,10 +95,13 @@ std::string keyword_pattern(std::string_view keyword) {
 }
 
 char fold_ascii(char character) {
-  return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
+  return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a')
+                                              : character;
 }
 
-bool is_ascii(char character) { return static_cast<unsigned char>(character) < 0x80; }
+bool is_ascii(char character) {
+  return static_cast<unsigned char>(character) < 0x80;
+}
 
 // Under Unicode simple case folding only these ASCII letters have a partner
 // outside ASCII: K with the Kelvin sign U+212A and S with the long s U+017F.

@@ -114,7 +114,7 @@ std::string body_of(std::string_view lines) {
 // Without carriage returns the lines joined by line feeds are slices of the text
 // itself, so nothing is collected line by line.
 Result<FrontMatterSplit, FrontMatterError> split_slices(std::string_view text, std::size_t start,
-                                                       bool in_block) {
+                                                        bool in_block) {
   FrontMatterSplit split;
   if (!in_block) {
     split.body = body_of(text);
@@ -139,7 +139,7 @@ Result<FrontMatterSplit, FrontMatterError> split_slices(std::string_view text, s
 
 // The general case: each line loses the carriage return before its line feed.
 Result<FrontMatterSplit, FrontMatterError> split_line_by_line(std::string_view text,
-                                                             std::size_t start, bool in_block) {
+                                                              std::size_t start, bool in_block) {
   FrontMatterSplit split;
   std::string_view rest = text.substr(start);
   std::string collected;

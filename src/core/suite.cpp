@@ -114,7 +114,9 @@ const Suite* find_suite(std::string_view pin) {
   return found == std::end(k_suites) ? nullptr : found;
 }
 
-const Suite& recommended() { return *find_suite(k_recommended_pin); }
+const Suite& recommended() {
+  return *find_suite(k_recommended_pin);
+}
 
 Result<std::vector<Standard>, StandardError> standards(const Suite& suite) {
   std::vector<Standard> found;

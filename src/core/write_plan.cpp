@@ -5,8 +5,8 @@
 #include "util/utf8.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <sys/stat.h>
 #include <utility>
 

@@ -188,7 +188,9 @@ struct BadSettings {
 };
 
 // Keeps test names readable in CTest's listing.
-void PrintTo(const BadSettings& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadSettings& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class AdaptersEnableBadSettings : public ::testing::TestWithParam<BadSettings> {};
 

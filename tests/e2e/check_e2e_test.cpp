@@ -39,7 +39,9 @@ struct CountCase {
 };
 
 // Keeps test names readable in CTest's listing.
-void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CountCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CheckCount : public ::testing::TestWithParam<CountCase> {};
 
@@ -110,7 +112,9 @@ struct FailureCase {
 };
 
 // Keeps test names readable in CTest's listing.
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LoadFailure : public ::testing::TestWithParam<FailureCase> {};
 
@@ -304,7 +308,9 @@ struct PatternCase {
 };
 
 // Keeps test names readable in CTest's listing.
-void PrintTo(const PatternCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.pattern)); }
+void PrintTo(const PatternCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(std::string(c.pattern));
+}
 
 class CheckPattern : public ::testing::TestWithParam<PatternCase> {};
 

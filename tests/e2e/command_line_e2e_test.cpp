@@ -1,8 +1,7 @@
 #include "e2e_support.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cctype>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -17,12 +16,14 @@ enum class Stream { out, err };
 struct UsageCase {
   std::vector<std::string> args;
   int status;
-  Stream stream;          // where the text must appear (the other stream stays empty)
+  Stream stream; // where the text must appear (the other stream stays empty)
   std::string must_contain;
 };
 
 // Keeps test names readable in CTest's listing.
-void PrintTo(const UsageCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.args); }
+void PrintTo(const UsageCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.args);
+}
 
 class CommandLine : public ::testing::TestWithParam<UsageCase> {};
 
@@ -44,14 +45,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UsageCase{{}, 2, Stream::err, "Agent-context and documentation-governance framework."},
         UsageCase{{"adapters"}, 2, Stream::err, "Manage tool adapters for this repository."},
-        UsageCase{{"--help"}, 0, Stream::out, "Agent-context and documentation-governance framework."},
+        UsageCase{
+            {"--help"}, 0, Stream::out, "Agent-context and documentation-governance framework."},
         UsageCase{{"-h"}, 0, Stream::out, "Print version"},
-        UsageCase{{"help"}, 0, Stream::out, "Print this message or the help of the given subcommand(s)"},
-        UsageCase{{"help", "context"}, 0, Stream::out, "The prompt text to match against standard keywords."},
-        UsageCase{{"help", "adapter-hook"}, 0, Stream::out, "Respond to a live agent-tool hook event"},
+        UsageCase{
+            {"help"}, 0, Stream::out, "Print this message or the help of the given subcommand(s)"},
+        UsageCase{{"help", "context"},
+                  0,
+                  Stream::out,
+                  "The prompt text to match against standard keywords."},
+        UsageCase{
+            {"help", "adapter-hook"}, 0, Stream::out, "Respond to a live agent-tool hook event"},
         UsageCase{{"adapter-hook", "--help"}, 0, Stream::out, "--event <EVENT>"},
         UsageCase{{"adapters", "help"}, 0, Stream::out, "enable"},
-        UsageCase{{"adapters", "help", "enable"}, 0, Stream::out, "Wire quillstead's live-hook adapter"},
+        UsageCase{
+            {"adapters", "help", "enable"}, 0, Stream::out, "Wire quillstead's live-hook adapter"},
         UsageCase{{"adapters", "enable", "--help"}, 0, Stream::out, "<TOOL>"},
         UsageCase{{"context", "-h"}, 0, Stream::out, "--paths <PATHS>..."},
         UsageCase{{"--version"}, 0, Stream::out, "quillstead 0.1.8"},
@@ -63,14 +71,19 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"context", "--paths"}, 2, Stream::err, "--paths"},
         UsageCase{{"context", "--prompt"}, 2, Stream::err, "--prompt"},
         UsageCase{{"adapter-hook", "claude-code"}, 2, Stream::err, "--event"},
-        UsageCase{{"adapter-hook", "--tool", "codex", "--event", "session-start"}, 2, Stream::err, "--tool"},
+        UsageCase{{"adapter-hook", "--tool", "codex", "--event", "session-start"},
+                  2,
+                  Stream::err,
+                  "--tool"},
         UsageCase{{"adapter-hook", "Codex", "--event", "session-start"}, 2, Stream::err, "Codex"},
-        UsageCase{{"adapter-hook", "codex", "--event", "Session-Start"}, 2, Stream::err, "Session-Start"},
+        UsageCase{
+            {"adapter-hook", "codex", "--event", "Session-Start"}, 2, Stream::err, "Session-Start"},
         UsageCase{{"adapters", "enable"}, 2, Stream::err, "<TOOL>"},
         UsageCase{{"adapters", "enable", "codex", "codex"}, 2, Stream::err, "codex"},
         UsageCase{{"adapters", "disable", "codex"}, 2, Stream::err, "disable"},
         UsageCase{{"context", "--prompt", k_bad_utf8}, 2, Stream::err, "UTF-8"},
-        UsageCase{{"adapter-hook", k_bad_utf8, "--event", "session-start"}, 2, Stream::err, "UTF-8"},
+        UsageCase{
+            {"adapter-hook", k_bad_utf8, "--event", "session-start"}, 2, Stream::err, "UTF-8"},
         UsageCase{{"--version", k_bad_utf8}, 0, Stream::out, "quillstead 0.1.8\n"},
         UsageCase{{"context", "--help", k_bad_utf8}, 0, Stream::out, "--paths <PATHS>..."},
         UsageCase{{"help", "help"}, 0, Stream::out, "Usage: quillstead help [COMMAND]...\n"},
@@ -90,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLineHelp, lists_the_visible_commands_in_order_and_hides_the_hook) {
   TempDir dir;
   auto result = run_quillstead({"--help"}, RunOptions{dir.path(), "", {}});
-  const std::vector<std::string> order{"  init ", "  check ", "  context ", "  doctor ",
+  const std::vector<std::string> order{"  init ",     "  check ",  "  context ", "  doctor ",
                                        "  adapters ", "  update ", "  help "};
   std::size_t previous = 0;
   for (const std::string& name : order) {

@@ -200,7 +200,9 @@ struct FormCase {
 };
 
 // Keeps test names readable in CTest's listing.
-void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FormCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ContextDocumentForm : public ::testing::TestWithParam<FormCase> {};
 

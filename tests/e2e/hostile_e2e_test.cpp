@@ -495,10 +495,14 @@ TEST_F(Hostile, writes_never_leave_the_repository) {
        leads_out(".agents/skills/simplify", "skills/simplify")},
       {enable_claude, ".claude/settings.json", ".claude/settings.json",
        leads_out(".claude/settings.json", ".claude/settings.json")},
-      {{"update"}, ".claude/settings.json", ".claude/settings.json",
+      {{"update"},
+       ".claude/settings.json",
+       ".claude/settings.json",
        leads_out(".claude/settings.json", ".claude/settings.json")},
-      {enable_codex, ".codex/hooks.json", "missing.json", dangles(".codex/hooks.json", "missing.json")},
-      {enable_codex, "quillstead.yaml", ".kube/config", leads_out("quillstead.yaml", ".kube/config")},
+      {enable_codex, ".codex/hooks.json", "missing.json",
+       dangles(".codex/hooks.json", "missing.json")},
+      {enable_codex, "quillstead.yaml", ".kube/config",
+       leads_out("quillstead.yaml", ".kube/config")},
       {{"init"}, "quillstead.yaml", "missing.yaml", dangles("quillstead.yaml", "missing.yaml")},
   };
   for (const Case& c : cases) {
@@ -510,13 +514,15 @@ TEST_F(Hostile, writes_never_leave_the_repository) {
     write_file(outside / ".claude/settings.json", "{}\n");
     write_file(outside / ".kube/config", "version: 1\n");
     if (c.link != "quillstead.yaml") {
-      write("quillstead.yaml", "version: 1\nsuites: [recommended@1]\nadapters: {claude-code: true}\n");
+      write("quillstead.yaml",
+            "version: 1\nsuites: [recommended@1]\nadapters: {claude-code: true}\n");
     }
     fs::create_directories((repo() / c.link).parent_path());
     fs::create_symlink(outside / c.target, repo() / c.link);
     const auto before = std::make_pair(tree_state(repo()), tree_state(outside));
 
-    expect_failure(run(c.command), c.command.front() == "adapters" ? "adapters enable" : c.command.front(),
+    expect_failure(run(c.command),
+                   c.command.front() == "adapters" ? "adapters enable" : c.command.front(),
                    c.message);
     EXPECT_EQ(std::make_pair(tree_state(repo()), tree_state(outside)), before) << c.link;
   }

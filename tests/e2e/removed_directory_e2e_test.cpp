@@ -23,7 +23,9 @@ struct RemovedCase {
 };
 
 // Keeps test names readable in CTest's listing.
-void PrintTo(const RemovedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RemovedCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RemovedDirectory : public ::testing::TestWithParam<RemovedCase> {};
 

@@ -51,12 +51,14 @@ struct PinCase {
   const char* name;
   std::string suites; // the flow list written after "suites: "
   int updated;
-  std::string rewritten; // the whole file afterwards; empty when it must keep its bytes
+  std::string rewritten;    // the whole file afterwards; empty when it must keep its bytes
   std::string failure = {}; // the message when a pin stays unknown, as `check` gives it
 };
 
 // Keeps test names readable in CTest's listing.
-void PrintTo(const PinCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PinCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class UpdatePins : public ::testing::TestWithParam<PinCase> {};
 
@@ -90,9 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         PinCase{"lower_version", "[recommended@0]", 1, "version: 1\nsuites:\n- recommended@1\n"},
         PinCase{"outdated_pin_twice", "[recommended@0, recommended@0]", 2,
                 "version: 1\nsuites:\n- recommended@1\n"},
-        PinCase{"order_kept_and_repeats_dropped",
-                "[recommended@0, recommended@1, recommended@00]", 2,
-                "version: 1\nsuites:\n- recommended@1\n"},
+        PinCase{"order_kept_and_repeats_dropped", "[recommended@0, recommended@1, recommended@00]",
+                2, "version: 1\nsuites:\n- recommended@1\n"},
         // A newer pin is not moved down; like any unknown pin it fails as in `check`.
         PinCase{"higher_version", "[recommended@2]", 0, "", "unknown suite: recommended@2"},
         PinCase{"empty_version", "['recommended@']", 0, "", "unknown suite: recommended@"},

@@ -1,7 +1,6 @@
 #include "adapter_kinds.hpp"
 
 #include <gtest/gtest.h>
-
 #include <set>
 #include <string>
 

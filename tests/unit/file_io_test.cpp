@@ -220,12 +220,12 @@ TEST(WriteFileAtomically, removes_temporary_files_that_a_killed_run_left) {
   TempDir repo;
   repo.write("quillstead.yaml", "old\n");
   repo.write(".quillstead.yaml.4242-123456-1.tmp", "half");
-  repo.write(".quillstead.yaml.notes.tmp", "mine");   // not of our naming
+  repo.write(".quillstead.yaml.notes.tmp", "mine");    // not of our naming
   repo.write(".settings.json.4242-123456-1.tmp", "x"); // another file's
   ASSERT_TRUE(file_io::write_file_atomically(repo / "quillstead.yaml", "new\n"));
-  EXPECT_EQ(repo.list(), (std::vector<std::string>{".quillstead.yaml.notes.tmp",
-                                                   ".settings.json.4242-123456-1.tmp",
-                                                   "quillstead.yaml"}));
+  EXPECT_EQ(repo.list(),
+            (std::vector<std::string>{".quillstead.yaml.notes.tmp",
+                                      ".settings.json.4242-123456-1.tmp", "quillstead.yaml"}));
 }
 
 // Run as root (CI, sudo), a rewrite must not take the file away from its owner.

@@ -244,10 +244,10 @@ TEST_F(GlobWalkTree, several_recursive_components_yield_each_path_once_in_order)
     Paths expected;
   };
   const Case cases[] = {
-      {"**/a/**/a/**/a/**/b.md",
-       {a3 + "a/a/a/b.md", a3 + "a/a/b.md", a3 + "a/b.md", a3 + "b.md"}},
-      {"**/a/*.md", {a3 + "a/a/a/b.md", a3 + "a/a/b.md", a3 + "a/b.md", a3 + "b.md", "a/a/b.md",
-                     "a/a/z.md", "a/b.md"}},
+      {"**/a/**/a/**/a/**/b.md", {a3 + "a/a/a/b.md", a3 + "a/a/b.md", a3 + "a/b.md", a3 + "b.md"}},
+      {"**/a/*.md",
+       {a3 + "a/a/a/b.md", a3 + "a/a/b.md", a3 + "a/b.md", a3 + "b.md", "a/a/b.md", "a/a/z.md",
+        "a/b.md"}},
       {"**/a/a/**/z.md", {"a/a/z.md"}},
       {"a/**/**/a/**/", {"a/a", a3, a3 + "a", a3 + "a/a", a3 + "a/a/a"}},
   };

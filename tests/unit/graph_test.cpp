@@ -1,7 +1,6 @@
 #include "graph.hpp"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -42,8 +41,8 @@ TEST(BuildGraph, empty_list_gives_empty_graph) {
 }
 
 TEST(BuildGraph, node_order_is_input_order) {
-  StandardGraph graph =
-      build_or_fail({make_standard("zeta"), make_standard("alpha", {"zeta"}), make_standard("mid")});
+  StandardGraph graph = build_or_fail(
+      {make_standard("zeta"), make_standard("alpha", {"zeta"}), make_standard("mid")});
   ASSERT_EQ(graph.node_count(), 3u);
   EXPECT_EQ(graph.standards()[0].id, "zeta");
   EXPECT_EQ(graph.standards()[1].id, "alpha");
@@ -59,25 +58,28 @@ struct BadGraphCase {
 
 TEST(BuildGraph, rejects_invalid_links_with_exact_message) {
   const std::vector<BadGraphCase> cases = {
-      {"duplicate id", {make_standard("a"), make_standard("b"), make_standard("a")},
+      {"duplicate id",
+       {make_standard("a"), make_standard("b"), make_standard("a")},
        "duplicate standard id: a"},
       {"duplicate empty id", {make_standard(""), make_standard("")}, "duplicate standard id: "},
       {"duplicate found before bad links",
        {make_standard("a", {"x"}), make_standard("a")},
        "duplicate standard id: a"},
-      {"unknown supersedes target", {make_standard("a", {"x"})},
-       "a supersedes unknown standard x"},
-      {"unknown relates-to target", {make_standard("a", {}, {"x"})},
+      {"unknown supersedes target", {make_standard("a", {"x"})}, "a supersedes unknown standard x"},
+      {"unknown relates-to target",
+       {make_standard("a", {}, {"x"})},
        "a relates to unknown standard x"},
       {"first unknown target in list order",
        {make_standard("a", {}, {"b", "x", "y"}), make_standard("b")},
        "a relates to unknown standard x"},
-      {"supersedes checked before relates-to", {make_standard("a", {"s"}, {"r"})},
+      {"supersedes checked before relates-to",
+       {make_standard("a", {"s"}, {"r"})},
        "a supersedes unknown standard s"},
       {"two standards superseding each other",
        {make_standard("a", {"b"}), make_standard("b", {"a"})},
        "supersedes relationships contain a cycle"},
-      {"standard superseding itself", {make_standard("a", {"a"})},
+      {"standard superseding itself",
+       {make_standard("a", {"a"})},
        "supersedes relationships contain a cycle"},
       {"three-step cycle behind an acyclic start",
        {make_standard("root", {"a"}), make_standard("a", {"b"}), make_standard("b", {"c"}),
@@ -97,8 +99,9 @@ TEST(BuildGraph, accepts_circular_relations_and_shared_supersedes_targets) {
   auto relations = build_graph({make_standard("a", {}, {"b"}), make_standard("b", {}, {"a"})});
   EXPECT_TRUE(relations.has_value());
 
-  auto diamond = build_graph({make_standard("top", {"left", "right"}), make_standard("left", {"bottom"}),
-                              make_standard("right", {"bottom"}), make_standard("bottom")});
+  auto diamond =
+      build_graph({make_standard("top", {"left", "right"}), make_standard("left", {"bottom"}),
+                   make_standard("right", {"bottom"}), make_standard("bottom")});
   EXPECT_TRUE(diamond.has_value());
 
   auto mixed = build_graph({make_standard("a", {"b"}), make_standard("b", {}, {"a"})});

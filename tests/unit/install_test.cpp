@@ -238,7 +238,8 @@ TEST(EnableAdapter, passes_reader_loader_and_init_errors_through) {
 
   TempDir hooks_folder;
   fs::create_directories(hooks_folder / ".codex/hooks.json");
-  EXPECT_EQ(enable_error(hooks_folder, "codex"), "`.codex/hooks.json`: Is a directory (os error 21)");
+  EXPECT_EQ(enable_error(hooks_folder, "codex"),
+            "`.codex/hooks.json`: Is a directory (os error 21)");
 }
 
 TEST(EnableAdapter, edited_skill_is_restored_and_counted) {

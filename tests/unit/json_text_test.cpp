@@ -1,7 +1,7 @@
 #include "util/json_text.hpp"
 
-#include <gtest/gtest.h>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 namespace quillstead::json_text {

@@ -1,9 +1,8 @@
 #include "resolve.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,8 +113,8 @@ TEST(Resolve, superseded_standard_is_never_selected) {
   StandardGraph graph = selection_graph();
   const std::string prompt = "database";
   const std::vector<std::string> paths = {"x.sql"};
-  for (const Ids& ids : {ids_of(resolve(graph, prompt, paths)),
-                         ids_of(resolve_by_keyword_only(graph, prompt))}) {
+  for (const Ids& ids :
+       {ids_of(resolve(graph, prompt, paths)), ids_of(resolve_by_keyword_only(graph, prompt))}) {
     EXPECT_EQ(std::count(ids.begin(), ids.end(), "old-always"), 0);
   }
 }
@@ -173,10 +172,10 @@ TEST(ToResolved, path_with_invalid_utf8_gets_replacement_characters) {
   const std::vector<Case> cases = {
       {"/repo/docs/quillstead/caf\xC3\xA9.md", "/repo/docs/quillstead/caf\xC3\xA9.md"},
       {"/repo/a\xFF.md", "/repo/a" + fffd + ".md"},
-      {"/repo/\xE2\x80.md", "/repo/" + fffd + ".md"},  // truncated sequence: one character
-      {"/repo/\xC0\xAF.md", "/repo/" + fffd + fffd + ".md"},  // overlong: each byte
-      {"/repo/\xED\xA0\x80", "/repo/" + fffd + fffd + fffd},  // surrogate
-      {"/repo/\xF0\x9F\x98", "/repo/" + fffd},  // cut at the end
+      {"/repo/\xE2\x80.md", "/repo/" + fffd + ".md"},        // truncated sequence: one character
+      {"/repo/\xC0\xAF.md", "/repo/" + fffd + fffd + ".md"}, // overlong: each byte
+      {"/repo/\xED\xA0\x80", "/repo/" + fffd + fffd + fffd}, // surrogate
+      {"/repo/\xF0\x9F\x98", "/repo/" + fffd},               // cut at the end
       {"/repo/\xF0\x9F\x98\x80", "/repo/\xF0\x9F\x98\x80"},
   };
   for (const Case& c : cases) {
@@ -187,7 +186,9 @@ TEST(ToResolved, path_with_invalid_utf8_gets_replacement_characters) {
   }
 }
 
-TEST(ContextJson, empty_list_is_an_empty_array) { EXPECT_EQ(context_json({}), "[]"); }
+TEST(ContextJson, empty_list_is_an_empty_array) {
+  EXPECT_EQ(context_json({}), "[]");
+}
 
 TEST(ContextJson, writes_compact_objects_with_keys_in_order) {
   const std::vector<ResolvedStandard> standards = {

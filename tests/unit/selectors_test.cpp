@@ -160,8 +160,8 @@ TEST(Selectors, caches_serve_several_threads_at_once) {
 // an answer: whatever it lets through is decided by the engine anyway.
 TEST(KeywordPrompt, ruling_keywords_out_never_changes_a_match) {
   const KeywordCase cases[] = {
-      {"kit", "the \u212Ait", true},        // Kelvin sign folds to k
-      {"sum", "the \u017Fum of it", true},  // long s folds to s
+      {"kit", "the \u212Ait", true},       // Kelvin sign folds to k
+      {"sum", "the \u017Fum of it", true}, // long s folds to s
       {"KIT", "a kit", true},
       {"Mask", "MA\u212A", false},
       {"mask", "MAS\u212A", true},
@@ -189,9 +189,9 @@ TEST(KeywordPrompt, ruling_keywords_out_never_changes_a_match) {
 }
 
 TEST(KeywordPrompt, agrees_with_the_engine_on_generated_prompts) {
-  const std::vector<std::string> pieces = {
-      "k", "K", "s", "S", "\u212A", "\u017F", "e", "\u00e9", "\u00c9", "a", "A", " ", "-", "_",
-      "+", "1", "\xff"};
+  const std::vector<std::string> pieces = {"k", "K",      "s",      "S", "\u212A", "\u017F",
+                                           "e", "\u00e9", "\u00c9", "a", "A",      " ",
+                                           "-", "_",      "+",      "1", "\xff"};
   std::mt19937 random(11);
   const auto text = [&](int length) {
     std::string result;

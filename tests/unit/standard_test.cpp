@@ -180,8 +180,8 @@ TEST(TrimWhiteSpace, removes_unicode_white_space_at_both_ends) {
 std::string describe_node(const yaml::Node& node) {
   std::string text = "{" + std::to_string(static_cast<int>(node.kind)) + "@" +
                      std::to_string(node.start.offset) + ":" + std::to_string(node.start.line) +
-                     ":" + std::to_string(node.start.column) + " " + node.tag + " <" +
-                     node.value + ">";
+                     ":" + std::to_string(node.start.column) + " " + node.tag + " <" + node.value +
+                     ">";
   for (const yaml::Node& item : node.items) {
     text += describe_node(item);
   }
@@ -203,8 +203,8 @@ std::string describe_split(std::string_view text) {
 // Texts without carriage returns are split from slices of the text, others line
 // by line; with a carriage return before every line feed both must agree.
 TEST(SplitFrontMatter, line_feeds_and_carriage_return_line_feeds_split_alike) {
-  const std::string pieces[] = {"---",  "---  ", " ---",  "----",        "id: x", "title: a: b",
-                                "",     "A",     "## Rule", "keywords: [a]", "- b",  "---\t"};
+  const std::string pieces[] = {"---", "---  ", " ---",    "----",          "id: x", "title: a: b",
+                                "",    "A",     "## Rule", "keywords: [a]", "- b",   "---\t"};
   std::mt19937 random(7);
   for (int round = 0; round < 3000; ++round) {
     std::string text;

@@ -1,7 +1,6 @@
 #include "suite.hpp"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 

@@ -29,7 +29,7 @@ TEST(CountUtf16Units, counts_two_for_characters_beyond_the_basic_plane) {
   EXPECT_EQ(count_utf16_units(""), 0u);
   EXPECT_EQ(count_utf16_units("a\n"), 2u);
   EXPECT_EQ(count_utf16_units("\xC3\xA9\xE2\x80\x94\xEF\xBF\xBF"), 3u); // U+FFFF is one
-  EXPECT_EQ(count_utf16_units("\xF0\x90\x80\x80\xF0\x9F\x98\x80"), 4u);  // U+10000, an emoji
+  EXPECT_EQ(count_utf16_units("\xF0\x90\x80\x80\xF0\x9F\x98\x80"), 4u); // U+10000, an emoji
   EXPECT_EQ(count_utf16_units("\xFF\xE2\x80"), 2u); // each ill-formed sequence as U+FFFD
 }
 

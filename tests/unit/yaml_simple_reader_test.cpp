@@ -123,15 +123,15 @@ TEST(ReadSimpleMapping, agrees_with_the_full_reader_on_generated_texts) {
   const std::vector<std::string> keys = {"id", "title", "keywords", "k-1", "_x", "id", "a b", "-k"};
   const std::vector<std::string> separators = {": ", ": ", ": ", ":", ":  ", " : ", ":\t"};
   const std::vector<std::string> values = {
-      "plain", "two words", "a:b",     "a: b",    "x #c",    "x#c",    "'q'",     "\"q\"",
-      "'a\"b'", "\"a'b\"",  "\"\\n\"", "[]",      "[a]",     "[a, b]", "[ a , 'b' ]", "[a,]",
-      "[a",     "a]",       "{a: b}",  "-",       "- a",     "-a",     "?a",      "~",
-      "null",   "true",     "12",      "*x",      "&x y",    "!t y",   "|",       "> x",
-      "%x",     "@x",       "`x",      "x  ",     "",        "a, b",   "[\"a, b\"]", "[a b, c]",
-      "['a''b']", "[\"x\" , y]", "[x]y", "x [y]", "x'y", "x\"y", "[x'y]", "[x\"y]"};
-  const std::vector<std::string> items = {"- a",    "  - a",    "  - 'b'", "  -  c  ", "  - a b",
-                                          "    - d", "  -",      "  - [e]", "  - f: g", "  -h",
-                                          " - i",    "  x",      "",        "- \"j\"",  "  - k # l"};
+      "plain",    "two words",   "a:b",     "a: b",  "x #c", "x#c",    "'q'",         "\"q\"",
+      "'a\"b'",   "\"a'b\"",     "\"\\n\"", "[]",    "[a]",  "[a, b]", "[ a , 'b' ]", "[a,]",
+      "[a",       "a]",          "{a: b}",  "-",     "- a",  "-a",     "?a",          "~",
+      "null",     "true",        "12",      "*x",    "&x y", "!t y",   "|",           "> x",
+      "%x",       "@x",          "`x",      "x  ",   "",     "a, b",   "[\"a, b\"]",  "[a b, c]",
+      "['a''b']", "[\"x\" , y]", "[x]y",    "x [y]", "x'y",  "x\"y",   "[x'y]",       "[x\"y]"};
+  const std::vector<std::string> items = {"- a",     "  - a", "  - 'b'", "  -  c  ", "  - a b",
+                                          "    - d", "  -",   "  - [e]", "  - f: g", "  -h",
+                                          " - i",    "  x",   "",        "- \"j\"",  "  - k # l"};
   std::mt19937 random(20240617);
   const auto pick = [&random](const std::vector<std::string>& from) {
     return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];

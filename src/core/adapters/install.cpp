@@ -283,8 +283,8 @@ Result<Config, InstallError> planned_config(const WritePlan& plan) {
 }
 
 // Plans every skill whose file is missing or differs; returns their names.
-Result<std::vector<std::string>, InstallError>
-plan_skills(WritePlan& plan, std::string_view skills_directory) {
+Result<std::vector<std::string>, InstallError> plan_skills(WritePlan& plan,
+                                                           std::string_view skills_directory) {
   auto config = planned_config(plan);
   if (!config) {
     return fail(std::move(config).error());

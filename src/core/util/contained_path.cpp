@@ -33,8 +33,9 @@ Result<std::filesystem::path, int> real_path(const std::filesystem::path& path) 
 std::filesystem::path link_text(const std::filesystem::path& link) {
   std::vector<char> buffer(static_cast<std::size_t>(PATH_MAX) + 1);
   const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size() - 1);
-  return length < 0 ? std::filesystem::path()
-                    : std::filesystem::path(std::string(buffer.data(), static_cast<std::size_t>(length)));
+  return length < 0
+             ? std::filesystem::path()
+             : std::filesystem::path(std::string(buffer.data(), static_cast<std::size_t>(length)));
 }
 
 bool names_directory(const std::filesystem::path& path) {

@@ -29,7 +29,6 @@ IoError os_error(int error_number) {
 
 } // namespace
 
-
 namespace {
 
 bool names_directory(const std::filesystem::path& path) {
@@ -308,8 +307,8 @@ Result<void, IoError> write_file_atomically(const std::filesystem::path& path,
     return fail(std::move(target).error());
   }
   // Renaming over a device or a pipe would replace it, not write to it.
-  if (struct stat info {}; ::stat(target->c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
-                           !S_ISDIR(info.st_mode)) {
+  if (struct stat info{};
+      ::stat(target->c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
     return fail(os_error(EINVAL));
   }
   const std::filesystem::path directory =

@@ -35,7 +35,6 @@ std::vector<char32_t> decode_all(std::string_view bytes) {
   return characters;
 }
 
-
 // Per-thread buffers of the automaton, reused so that a match allocates nothing
 // once they have grown to the largest pattern seen.
 struct MatchScratch {

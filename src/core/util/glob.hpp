@@ -53,7 +53,7 @@ private:
   };
   struct Token {
     TokenKind kind = TokenKind::character;
-    char32_t character = 0; // for "**": '/' when the "/" after it belongs to the token
+    char32_t character = 0;          // for "**": '/' when the "/" after it belongs to the token
     std::uint32_t members_begin = 0; // range of m_members for the two set kinds
     std::uint32_t members_end = 0;
   };

@@ -217,7 +217,9 @@ Result<GlobWalk, WalkError> start_walk(const std::filesystem::path& root,
   return GlobWalk(std::move(state));
 }
 
-std::optional<Result<std::filesystem::path, WalkError>> GlobWalk::next() { return m_state->next(); }
+std::optional<Result<std::filesystem::path, WalkError>> GlobWalk::next() {
+  return m_state->next();
+}
 
 std::optional<Result<std::filesystem::path, WalkError>> GlobWalk::State::next() {
   while (!frames.empty()) {

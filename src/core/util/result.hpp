@@ -9,9 +9,7 @@
 
 namespace quillstead {
 
-template <typename E> struct Failure {
-  E error;
-};
+template <typename E> struct Failure { E error; };
 
 // Wraps an error so that it converts into any Result with that error type.
 template <typename E> Failure<std::decay_t<E>> fail(E&& error) {
@@ -49,7 +47,8 @@ private:
 template <typename E> class [[nodiscard]] Result<void, E> {
 public:
   Result() = default;
-  template <typename F> Result(Failure<F> failure) : m_error(std::move(failure.error)), m_failed(true) {}
+  template <typename F>
+  Result(Failure<F> failure) : m_error(std::move(failure.error)), m_failed(true) {}
 
   bool has_value() const { return !m_failed; }
   explicit operator bool() const { return has_value(); }

@@ -40,9 +40,8 @@ struct Line {
 };
 
 bool is_printable_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    return c == '\n' || (c >= 0x20 && c <= 0x7E);
-  });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return c == '\n' || (c >= 0x20 && c <= 0x7E); });
 }
 
 // A line feed ends a line, so a text that ends in one has no empty last line.
@@ -120,7 +119,9 @@ std::optional<ScalarAt> read_quoted(const Line& line, std::size_t at) {
   return ScalarAt{scalar(mark_at(line, at), content, style), close + 1};
 }
 
-bool ends_flow_item(char c) { return c == ',' || c == ']'; }
+bool ends_flow_item(char c) {
+  return c == ',' || c == ']';
+}
 
 bool allowed_in_plain(char c, bool in_flow) {
   switch (c) {
@@ -201,7 +202,9 @@ std::optional<Node> read_flow_sequence(const Line& line, std::size_t open) {
   }
 }
 
-std::size_t indentation(std::string_view text) { return skip_spaces(text, 0); }
+std::size_t indentation(std::string_view text) {
+  return skip_spaces(text, 0);
+}
 
 bool is_item_line(std::string_view text, std::size_t indent) {
   return indentation(text) == indent && text.size() > indent + 1 && text[indent] == '-' &&

@@ -1,8 +1,7 @@
 #include "yaml_writer.hpp"
 
-#include "utf8.hpp"
-
 #include "file_io.hpp"
+#include "utf8.hpp"
 
 #include <map>
 #include <set>
@@ -170,7 +169,7 @@ Result<void, WriteError> emit_scalar(Emitter& emitter, const Node& node) {
     Node plain = node;
     plain.style = ScalarStyle::plain;
     const auto style = scalar_type(plain) == scalar_type(node) ? YAML_ANY_SCALAR_STYLE
-                                                                : YAML_SINGLE_QUOTED_SCALAR_STYLE;
+                                                               : YAML_SINGLE_QUOTED_SCALAR_STYLE;
     std::string tag = node.tag;
     const bool made = yaml_scalar_event_initialize(&event, nullptr, bytes(tag), bytes(value),
                                                    length, 0, 0, style);
