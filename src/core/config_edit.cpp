@@ -2,6 +2,7 @@
 
 #include "config.hpp"
 #include "util/yaml_writer.hpp"
+#include "write_plan.hpp"
 
 #include <optional>
 #include <set>
@@ -133,6 +134,31 @@ Result<std::string, ConfigEditError> write_editable_config(const EditableConfig&
     return fail(ConfigEditError{written.error().message});
   }
   return std::move(*written);
+}
+
+Result<bool, ConfigEditError> edit_planned_config(WritePlan& plan,
+                                                  const std::function<bool(yaml::Node&)>& edit) {
+  const std::filesystem::path path(k_config_file_name);
+  if (auto inside = plan.check_target(path); !inside) {
+    return fail(ConfigEditError{inside.error().message});
+  }
+  auto text = plan.read(path);
+  if (!text) {
+    return fail(ConfigEditError{text.error().message});
+  }
+  auto config = read_editable_config(std::move(*text));
+  if (!config) {
+    return fail(std::move(config).error());
+  }
+  if (!edit(config->document)) {
+    return false;
+  }
+  auto written = write_editable_config(*config);
+  if (!written) {
+    return fail(std::move(written).error());
+  }
+  plan.write(path, std::move(*written));
+  return true;
 }
 
 } // namespace quillstead

@@ -7,6 +7,7 @@
 #include "util/result.hpp"
 #include "util/yaml_reader.hpp"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,14 @@ Result<EditableConfig, ConfigEditError> read_editable_config(std::string text);
 // The text to write back in place of the file. Refused when the file uses
 // aliases: written back, each would become a full copy of its anchored value.
 Result<std::string, ConfigEditError> write_editable_config(const EditableConfig& config);
+
+class WritePlan;
+
+// Reads quillstead.yaml through the plan (refusing a link that leads out of the
+// root before reading), lets `edit` change the tree, and plans the file's new
+// text when `edit` returns true. True when the file is to be rewritten.
+Result<bool, ConfigEditError> edit_planned_config(WritePlan& plan,
+                                                  const std::function<bool(yaml::Node&)>& edit);
 
 // Scalar helpers for the commands that change the tree.
 bool is_string_scalar(const yaml::Node& node, std::string_view text);

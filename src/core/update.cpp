@@ -49,28 +49,14 @@ bool replace_outdated_pins(yaml::Node& suites) {
 
 // Plans the current pins into quillstead.yaml, only when a pin changes.
 Result<void, UpdateError> plan_current_pins(WritePlan& plan) {
-  const std::filesystem::path path(k_config_file_name);
-  if (auto inside = plan.check_target(path); !inside) {
-    return fail(UpdateError{inside.error().message});
+  auto planned = edit_planned_config(plan, [](yaml::Node& document) {
+    yaml::Node* suites = find_config_value(document, "suites");
+    return suites != nullptr && suites->kind == yaml::NodeKind::sequence &&
+           replace_outdated_pins(*suites);
+  });
+  if (!planned) {
+    return fail(UpdateError{planned.error().message});
   }
-  auto text = plan.read(path);
-  if (!text) {
-    return fail(UpdateError{text.error().message});
-  }
-  auto config = read_editable_config(std::move(*text));
-  if (!config) {
-    return fail(UpdateError{config.error().message});
-  }
-  yaml::Node* suites = find_config_value(config->document, "suites");
-  if (suites == nullptr || suites->kind != yaml::NodeKind::sequence ||
-      !replace_outdated_pins(*suites)) {
-    return {};
-  }
-  auto written = write_editable_config(*config);
-  if (!written) {
-    return fail(UpdateError{written.error().message});
-  }
-  plan.write(path, std::move(*written));
   return {};
 }
 

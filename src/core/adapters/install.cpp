@@ -56,27 +56,12 @@ bool enable_in_document(yaml::Node& document, std::string_view tool_name) {
 
 // Plans the tool's record as enabled; true when the file is to be rewritten.
 Result<bool, InstallError> record_adapter(WritePlan& plan, std::string_view tool_name) {
-  const std::filesystem::path path(k_config_file_name);
-  if (auto inside = plan.check_target(path); !inside) {
-    return fail(InstallError{inside.error().message});
+  auto recorded = edit_planned_config(
+      plan, [&](yaml::Node& document) { return enable_in_document(document, tool_name); });
+  if (!recorded) {
+    return fail(InstallError{recorded.error().message});
   }
-  auto text = plan.read(path);
-  if (!text) {
-    return fail(InstallError{text.error().message});
-  }
-  auto config = read_editable_config(std::move(*text));
-  if (!config) {
-    return fail(InstallError{config.error().message});
-  }
-  if (!enable_in_document(config->document, tool_name)) {
-    return false;
-  }
-  auto written = write_editable_config(*config);
-  if (!written) {
-    return fail(InstallError{written.error().message});
-  }
-  plan.write(path, std::move(*written));
-  return true;
+  return *recorded;
 }
 
 // ---- hook configuration ----------------------------------------------------
