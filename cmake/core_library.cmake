@@ -22,11 +22,13 @@ set(quillstead_core_sources
   src/core/suite.cpp
   src/core/update.cpp
   src/core/write_plan.cpp
+  src/core/diagnostics/document_position.cpp
   src/core/adapters/claude_code_hook.cpp
   src/core/adapters/context_limit.cpp
   src/core/adapters/hook_input.cpp
   src/core/adapters/install.cpp
   src/core/adapters/session_state.cpp
+  src/core/util/closest_name.cpp
   src/core/util/contained_path.cpp
   src/core/util/directory_lock.cpp
   src/core/util/file_io.cpp
