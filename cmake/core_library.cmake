@@ -23,6 +23,7 @@ set(quillstead_core_sources
   src/core/update.cpp
   src/core/write_plan.cpp
   src/core/diagnostics/document_position.cpp
+  src/core/diagnostics/warnings.cpp
   src/core/adapters/claude_code_hook.cpp
   src/core/adapters/context_limit.cpp
   src/core/adapters/hook_input.cpp
