@@ -267,5 +267,28 @@ TEST_F(SessionFile, a_pipe_in_place_of_the_file_does_not_stall_loading) {
   EXPECT_EQ(loading.get(), std::nullopt);
 }
 
+// ---- runs of one session taking turns ----
+
+TEST_F(SessionFile, a_held_lock_keeps_the_next_run_waiting_until_the_wait_runs_out) {
+  using std::chrono::milliseconds;
+  auto held = lock_session_state(state_file(), milliseconds(0));
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(fs::is_regular_file(sessions() / "s1.json.lock"));
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(lock_session_state(state_file(), milliseconds(50)));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, milliseconds(50));
+  // Another session has a lock of its own.
+  EXPECT_TRUE(lock_session_state(sessions() / "s2.json", milliseconds(0)));
+  held.reset();
+  EXPECT_TRUE(lock_session_state(state_file(), milliseconds(0)));
+}
+
+TEST_F(SessionFile, a_linked_lock_file_is_not_used) {
+  fs::create_directories(sessions());
+  write(m_root / "elsewhere", "");
+  fs::create_symlink(m_root / "elsewhere", sessions() / "s1.json.lock");
+  EXPECT_FALSE(lock_session_state(state_file(), std::chrono::milliseconds(0)));
+}
+
 } // namespace
 } // namespace quillstead::adapters

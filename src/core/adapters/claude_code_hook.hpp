@@ -29,7 +29,7 @@ void record_mention(SessionState& state, std::string_view key);
 
 // Written under "hookEventName" and "additionalContext", in that order.
 struct HookSpecificOutput {
-  std::string hook_event_name; // "SessionStart" or "UserPromptSubmit"
+  std::string hook_event_name; // "SessionStart", "UserPromptSubmit" or "PreToolUse"
   std::string additional_context;
 };
 
@@ -57,5 +57,33 @@ std::optional<std::string>
 claude_code_hook_response(const StandardGraph& graph, const std::vector<Skill>& skills,
                           AdapterHookEvent event, const std::optional<std::string>& prompt,
                           std::uint32_t reinject_after, SessionState& state);
+
+// A session that starts again after a compaction or a clear (`source` "compact"
+// or "clear") no longer holds what the hooks gave, so every item becomes new
+// again; the prompt count goes on. Any other source changes nothing.
+void begin_session(SessionState& state, const std::optional<std::string>& source);
+
+// What an event may mention, in graph order for standards and suite order for skills.
+struct HookMentions {
+  std::vector<ResolvedStandard> standards;
+  std::vector<ResolvedSkill> skills;
+
+  bool empty() const { return standards.empty() && skills.empty(); }
+};
+
+// What the files of a tool call select by their `paths` globs (paths relative
+// to the repository root): resolve_by_paths_only and the skills whose globs
+// match. The session's record plays no part yet, so that a caller can skip it
+// when this is empty.
+HookMentions tool_use_matches(const StandardGraph& graph, const std::vector<Skill>& skills,
+                              const std::vector<std::string>& paths);
+
+// The pre-tool-use answer: drops what the session was given already by any
+// event (without `reinject_after`, anything in its record; with it, what is
+// not due), records what the answer holds at the current prompt count (which
+// a tool call does not advance) and names the event "PreToolUse". Nothing when
+// nothing is left.
+std::optional<std::string>
+tool_use_hook_response(HookMentions mentions, std::uint32_t reinject_after, SessionState& state);
 
 } // namespace quillstead::adapters

@@ -1,5 +1,6 @@
 #include "adapters/session_state.hpp"
 
+#include "util/directory_lock.hpp"
 #include "util/file_io.hpp"
 #include "util/json_text.hpp"
 
@@ -27,6 +28,9 @@ using nlohmann::json;
 // ---- the record's text form ----
 
 constexpr std::string_view k_prompt_count = "prompt_count";
+constexpr std::string_view k_lock_suffix = ".lock";
+// A hook run takes a few milliseconds, so a waiting run looks again soon.
+constexpr std::chrono::milliseconds k_lock_retry{2};
 constexpr std::string_view k_last_injected_at = "last_injected_at";
 
 // A non-negative integer that fits 32 bits. Written with a minus sign or a
@@ -238,6 +242,31 @@ bool store_session_state(const std::filesystem::path& file, const SessionState& 
   return file_io::write_file_atomically_at(folder.get(), where->file_name, *text,
                                            {.remove_leftovers = false, .keep_attributes = false})
       .has_value();
+}
+
+std::optional<SessionStateLock> lock_session_state(const std::filesystem::path& file,
+                                                   std::chrono::milliseconds wait) {
+  const auto where = locate(file);
+  if (!where) {
+    return std::nullopt;
+  }
+  const FileDescriptor folder = open_sessions_folder(*where, true);
+  if (!folder.valid()) {
+    return std::nullopt;
+  }
+  const std::string name = where->file_name + std::string(k_lock_suffix);
+  // Non-blocking, so that a pipe in the lock file's place cannot stall the hook.
+  FileDescriptor lock_file(::openat(folder.get(), name.c_str(),
+                                    O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+  struct stat status {};
+  if (!lock_file.valid() || ::fstat(lock_file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      !owned_by_us(status)) {
+    return std::nullopt;
+  }
+  if (!file_io::lock_exclusively(lock_file.get(), wait, k_lock_retry)) {
+    return std::nullopt;
+  }
+  return SessionStateLock(std::move(lock_file));
 }
 
 } // namespace quillstead::adapters
