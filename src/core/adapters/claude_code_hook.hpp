@@ -47,7 +47,8 @@ std::string format_context(const std::vector<ResolvedStandard>& standards,
 // is not valid UTF-8.
 std::optional<std::string> hook_output_json(HookOutput output);
 
-// Session start: the must-read standards, state untouched. A prompt: counts it,
+// For the session-start and user-prompt-submit events (a tool call has its
+// own, below). Session start: the must-read standards, state untouched. A prompt: counts it,
 // takes the standards and skills its keywords match, drops those mentioned
 // within the last `reinject_after` prompts and records in `state` those that
 // the answer holds. An answer over the agent tools' limit holds only the first
