@@ -68,7 +68,10 @@ function claude_calls(run) {
         new_string: "(a int, b int)",
       },
     },
-    { name: "Write", input: { file_path: at("db/migrations/002_more.sql"), content: "ALTER TABLE t ADD c int;\n" } },
+    {
+      name: "Write",
+      input: { file_path: at("db/migrations/002_more.sql"), content: "ALTER TABLE t ADD c int;\n" },
+    },
     { name: "Read", input: { file_path: at("README.md") } },
   ];
 }
@@ -90,8 +93,14 @@ function codex_calls(run) {
         "+ALTER TABLE t ADD c int;",
       ]),
     },
-    { name: "apply_patch", input: patch([`*** Add File: ${at("db/migrations/003_again.sql")}`, "+SELECT 1;"]) },
-    { name: "apply_patch", input: patch([`*** Update File: ${at("README.md")}`, "@@", "-# Project", "+# The project"]) },
+    {
+      name: "apply_patch",
+      input: patch([`*** Add File: ${at("db/migrations/003_again.sql")}`, "+SELECT 1;"]),
+    },
+    {
+      name: "apply_patch",
+      input: patch([`*** Update File: ${at("README.md")}`, "@@", "-# Project", "+# The project"]),
+    },
   ];
 }
 
@@ -607,7 +616,11 @@ function check_tool_use(run, scenario, mock, calls) {
   const tool = k_tools[scenario.tool];
   const args = `adapter-hook ${scenario.tool} --event pre-tool-use`;
   const runs = hook_records(run).filter((record) => record.args.join(" ") === args);
-  check(`PreToolUse hook ran once for each of the ${calls.length} tool calls`, runs.length === calls.length, `${runs.length} runs`);
+  check(
+    `PreToolUse hook ran once for each of the ${calls.length} tool calls`,
+    runs.length === calls.length,
+    `${runs.length} runs`,
+  );
   check(
     "PreToolUse hook exited 0 silently on standard error each time",
     runs.length > 0 && runs.every((record) => record.status === "0" && record.stderr === ""),
@@ -636,7 +649,9 @@ function check_tool_use(run, scenario, mock, calls) {
   const after_first = requests.find((request) => tool_results(request.body) === 1);
   check(
     "the request after the first tool call carries the tool-use context exactly as the hook printed it",
-    after_first !== undefined && context !== undefined && tool.find_tool_context(after_first.body, calls[0], context),
+    after_first !== undefined &&
+      context !== undefined &&
+      tool.find_tool_context(after_first.body, calls[0], context),
     after_first ? excerpt(JSON.stringify(tool.context_texts(after_first.body)), 2000) : "no such request",
   );
   const last = requests.filter((request) => tool_results(request.body) === calls.length).at(-1);
