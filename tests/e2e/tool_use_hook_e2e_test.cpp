@@ -3,10 +3,13 @@
 
 #include "e2e_support.hpp"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 
 using quillstead::e2e::run_quillstead;
 using quillstead::e2e::RunOptions;
@@ -159,6 +162,25 @@ TEST_F(ToolUseHook, what_the_prompt_gave_counts_until_a_compaction) {
   EXPECT_NE(file_tool("Read", "tests/test_api.py").out.find("- test-layout: Keep one test file"),
             std::string::npos);
   EXPECT_EQ(state(), "{\"prompt_count\":1,\"last_injected_at\":{\"test-layout\":1}}");
+}
+
+// Another run that holds the session for too long (here: the test) does not
+// hold the tool up: the answer comes without the session's record, and
+// nothing is stored.
+TEST_F(ToolUseHook, a_session_held_by_another_run_is_answered_without_its_state) {
+  const fs::path sessions = m_tmp / "quillstead" / "sessions";
+  fs::create_directories(sessions);
+  fs::permissions(m_tmp / "quillstead", fs::perms::owner_all);
+  fs::permissions(sessions, fs::perms::owner_all);
+  const int lock = ::open((sessions / "s1.json.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  EXPECT_EQ(file_tool("Read", "db/migrations/001_init.sql").out, k_sql_answer);
+  EXPECT_EQ(file_tool("Read", "db/migrations/001_init.sql").out, k_sql_answer);
+  EXPECT_FALSE(fs::exists(sessions / "s1.json"));
+  ::close(lock);
+  EXPECT_EQ(file_tool("Read", "db/migrations/001_init.sql").out, k_sql_answer);
+  expect_silence(file_tool("Read", "db/migrations/001_init.sql"));
 }
 
 } // namespace
