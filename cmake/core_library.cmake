@@ -23,7 +23,13 @@ set(quillstead_core_sources
   src/core/suite.cpp
   src/core/update.cpp
   src/core/write_plan.cpp
+  src/core/diagnostics/answer_size_warnings.cpp
+  src/core/diagnostics/config_warnings.cpp
+  src/core/diagnostics/document_parts.cpp
   src/core/diagnostics/document_position.cpp
+  src/core/diagnostics/document_warnings.cpp
+  src/core/diagnostics/folder_files.cpp
+  src/core/diagnostics/warning_text.cpp
   src/core/diagnostics/warnings.cpp
   src/core/adapters/claude_code_hook.cpp
   src/core/adapters/context_limit.cpp

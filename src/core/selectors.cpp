@@ -73,10 +73,9 @@ std::pair<std::string, std::string> keyword_boundaries(std::string_view keyword)
   if (keyword.empty()) {
     return {"(?:(?<=" + word + ")(?!" + word + ")|(?<!" + word + ")(?=" + word + "))", ""};
   }
-  const bool starts_with_word = is_word_character_at(keyword, 0);
-  const bool ends_with_word = is_word_character_at(keyword, last_character_offset(keyword));
-  return {(starts_with_word ? "(?<!" : "(?<=") + word + ")",
-          (ends_with_word ? "(?!" : "(?=") + word + ")"};
+  const KeywordEnds ends = keyword_ends(keyword);
+  return {(ends.word_at_start ? "(?<!" : "(?<=") + word + ")",
+          (ends.word_at_end ? "(?!" : "(?=") + word + ")"};
 }
 
 std::string keyword_pattern(std::string_view keyword) {
@@ -160,6 +159,14 @@ std::shared_ptr<const Value> cached(std::mutex& lock, TextMap<std::shared_ptr<co
 }
 
 } // namespace
+
+KeywordEnds keyword_ends(std::string_view keyword) {
+  if (keyword.empty()) {
+    return {};
+  }
+  return {is_word_character_at(keyword, 0),
+          is_word_character_at(keyword, last_character_offset(keyword))};
+}
 
 struct KeywordRegex::Code {
   explicit Code(pcre2_code* code) : compiled(code) {}

@@ -72,6 +72,17 @@ const std::string* first_matching_keyword(const KeywordPrompt& prompt,
 const std::string* first_matching_glob(std::string_view path,
                                        const std::vector<std::string>& patterns);
 
+// Whether a keyword starts and ends with a word character (a letter, mark,
+// decimal digit or connector punctuation such as "_"), as the whole-word search
+// draws its boundaries. A keyword with a non-word character at an end matches
+// only where a word character stands right beside that end. Both false for the
+// empty keyword.
+struct KeywordEnds {
+  bool word_at_start = false;
+  bool word_at_end = false;
+};
+KeywordEnds keyword_ends(std::string_view keyword);
+
 // The cached matcher of a keyword, compiled on first use; null when it does not compile.
 std::shared_ptr<const KeywordRegex> compiled_keyword_regex(std::string_view keyword);
 

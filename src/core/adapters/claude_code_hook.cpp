@@ -20,11 +20,6 @@ struct Mentions {
   std::vector<ResolvedSkill> skills;
 };
 
-// The command that shows the standards an answer had to leave out: the prompt's
-// matches, or with no prompt the must-read standards of a session's start.
-constexpr std::string_view k_prompt_command = "quillstead context --prompt \"\u2026\"";
-constexpr std::string_view k_session_start_command = "quillstead context";
-
 std::string line_of(std::string_view label, std::string_view detail) {
   std::string line = "- ";
   line += label;
@@ -62,8 +57,8 @@ void drop_recent(Mentions& mentions, std::uint32_t reinject_after, const Session
   keep_due(mentions.skills, skill_key, reinject_after, state);
 }
 
-// One item per standard, then per skill; each holds the heading or blank line
-// before it, so that the items joined are the whole text.
+} // namespace
+
 std::vector<ContextItem> context_items(const std::vector<ResolvedStandard>& standards,
                                        const std::vector<ResolvedSkill>& skills) {
   std::vector<ContextItem> items;
@@ -85,8 +80,6 @@ std::vector<ContextItem> context_items(const std::vector<ResolvedStandard>& stan
   }
   return items;
 }
-
-} // namespace
 
 bool is_due(const SessionState& state, std::string_view key, std::uint32_t reinject_after) {
   if (reinject_after == 0) {
