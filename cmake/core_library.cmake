@@ -13,6 +13,7 @@ set(quillstead_core_sources
   src/core/doctor.cpp
   src/core/graph.cpp
   src/core/init.cpp
+  src/core/inventory.cpp
   src/core/registry.cpp
   src/core/repository_root.cpp
   src/core/resolve.cpp
@@ -22,7 +23,13 @@ set(quillstead_core_sources
   src/core/suite.cpp
   src/core/update.cpp
   src/core/write_plan.cpp
+  src/core/diagnostics/answer_size_warnings.cpp
+  src/core/diagnostics/config_warnings.cpp
+  src/core/diagnostics/document_parts.cpp
   src/core/diagnostics/document_position.cpp
+  src/core/diagnostics/document_warnings.cpp
+  src/core/diagnostics/folder_files.cpp
+  src/core/diagnostics/warning_text.cpp
   src/core/diagnostics/warnings.cpp
   src/core/adapters/claude_code_hook.cpp
   src/core/adapters/context_limit.cpp

@@ -13,12 +13,27 @@
 
 namespace quillstead::cli {
 
-enum class Command { init, check, context, doctor, adapter_hook, adapters_enable, update };
+enum class Command {
+  init,
+  check,
+  context,
+  doctor,
+  adapter_hook,
+  adapters_enable,
+  update,
+  list,
+  show
+};
+
+enum class ListFormat { text, json };
 
 struct Cli {
   Command command = Command::init;
   std::optional<std::string> prompt;           // context
   std::vector<std::string> paths;              // context, all occurrences in order
+  bool explain = false;                        // context
+  ListFormat list_format = ListFormat::text;   // list
+  std::string standard_id;                     // show
   AdapterTool tool = AdapterTool::claude_code; // adapter-hook, adapters enable
   AdapterHookEvent event = AdapterHookEvent::user_prompt_submit; // adapter-hook
 };

@@ -244,6 +244,10 @@ Read<Config> read_config(const yaml::Node& root) {
 
 } // namespace
 
+std::span<const std::string_view> config_keys() {
+  return k_config_keys;
+}
+
 Config Config::default_config() {
   Config config;
   config.version = 1;

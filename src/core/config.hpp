@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,10 @@ struct Config {
   // What a repository without quillstead.yaml gets.
   static Config default_config();
 };
+
+// The keys a configuration file may hold, in the order the format lists them;
+// any other key is ignored.
+std::span<const std::string_view> config_keys();
 
 // The YAML reader's diagnostic for the first problem in the file.
 struct ConfigError {

@@ -73,10 +73,9 @@ std::pair<std::string, std::string> keyword_boundaries(std::string_view keyword)
   if (keyword.empty()) {
     return {"(?:(?<=" + word + ")(?!" + word + ")|(?<!" + word + ")(?=" + word + "))", ""};
   }
-  const bool starts_with_word = is_word_character_at(keyword, 0);
-  const bool ends_with_word = is_word_character_at(keyword, last_character_offset(keyword));
-  return {(starts_with_word ? "(?<!" : "(?<=") + word + ")",
-          (ends_with_word ? "(?!" : "(?=") + word + ")"};
+  const KeywordEnds ends = keyword_ends(keyword);
+  return {(ends.word_at_start ? "(?<!" : "(?<=") + word + ")",
+          (ends.word_at_end ? "(?!" : "(?=") + word + ")"};
 }
 
 std::string keyword_pattern(std::string_view keyword) {
@@ -161,6 +160,14 @@ std::shared_ptr<const Value> cached(std::mutex& lock, TextMap<std::shared_ptr<co
 
 } // namespace
 
+KeywordEnds keyword_ends(std::string_view keyword) {
+  if (keyword.empty()) {
+    return {};
+  }
+  return {is_word_character_at(keyword, 0),
+          is_word_character_at(keyword, last_character_offset(keyword))};
+}
+
 struct KeywordRegex::Code {
   explicit Code(pcre2_code* code) : compiled(code) {}
   Code(const Code&) = delete;
@@ -239,26 +246,36 @@ bool keyword_matches(std::string_view prompt, const std::vector<std::string>& ke
 }
 
 bool keyword_matches(const KeywordPrompt& prompt, const std::vector<std::string>& keywords) {
+  return first_matching_keyword(prompt, keywords) != nullptr;
+}
+
+bool path_matches(std::string_view path, const std::vector<std::string>& patterns) {
+  return first_matching_glob(path, patterns) != nullptr;
+}
+
+const std::string* first_matching_keyword(const KeywordPrompt& prompt,
+                                          const std::vector<std::string>& keywords) {
   for (const std::string& keyword : keywords) {
     if (!prompt.may_contain(keyword)) {
       continue;
     }
     const auto regex = compiled_keyword_regex(keyword);
     if (regex && regex->search(prompt.text())) {
-      return true;
+      return &keyword;
     }
   }
-  return false;
+  return nullptr;
 }
 
-bool path_matches(std::string_view path, const std::vector<std::string>& patterns) {
+const std::string* first_matching_glob(std::string_view path,
+                                       const std::vector<std::string>& patterns) {
   for (const std::string& pattern : patterns) {
     const auto glob = compiled_glob(pattern);
     if (glob && glob->matches(path)) {
-      return true;
+      return &pattern;
     }
   }
-  return false;
+  return nullptr;
 }
 
 } // namespace quillstead

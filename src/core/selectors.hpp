@@ -62,6 +62,27 @@ bool keyword_matches(const KeywordPrompt& prompt, const std::vector<std::string>
 // True when the whole path matches some glob pattern. Invalid patterns never match.
 bool path_matches(std::string_view path, const std::vector<std::string>& patterns);
 
+// The first of the keywords, in list order, that keyword_matches would find in
+// the prompt; null when none does. `context --explain` names it.
+const std::string* first_matching_keyword(const KeywordPrompt& prompt,
+                                          const std::vector<std::string>& keywords);
+
+// The first of the patterns, in list order, that matches the whole path; null
+// when none does.
+const std::string* first_matching_glob(std::string_view path,
+                                       const std::vector<std::string>& patterns);
+
+// Whether a keyword starts and ends with a word character (a letter, mark,
+// decimal digit or connector punctuation such as "_"), as the whole-word search
+// draws its boundaries. A keyword with a non-word character at an end matches
+// only where a word character stands right beside that end. Both false for the
+// empty keyword.
+struct KeywordEnds {
+  bool word_at_start = false;
+  bool word_at_end = false;
+};
+KeywordEnds keyword_ends(std::string_view keyword);
+
 // The cached matcher of a keyword, compiled on first use; null when it does not compile.
 std::shared_ptr<const KeywordRegex> compiled_keyword_regex(std::string_view keyword);
 

@@ -305,6 +305,10 @@ FrontMatterError missing_field(std::string_view name) {
 
 namespace standard {
 
+std::span<const std::string_view> frontmatter_keys() {
+  return k_standard_keys;
+}
+
 Result<Frontmatter, FrontMatterError> read_frontmatter(const yaml::Node& value) {
   Frontmatter record;
   auto read = front_matter::read_fields(value, k_standard_keys, {key_id, key_title},

@@ -133,6 +133,10 @@ struct Frontmatter {
   std::vector<std::string> relates_to;
 };
 
+// The keys a standard's front matter may hold, in the order of the record's
+// fields; any other key is ignored.
+std::span<const std::string_view> frontmatter_keys();
+
 // Reads the record from a front-matter value; fails on the first wrong value or a
 // missing id or title.
 Result<Frontmatter, FrontMatterError> read_frontmatter(const yaml::Node& value);

@@ -17,12 +17,6 @@ constexpr std::string_view k_skills_heading =
     "Skill(s) that may help with this \u2014 consider invoking them:\n";
 constexpr std::string_view k_skill_key_prefix = "skill:";
 
-// The command that shows the standards an answer had to leave out: the prompt's
-// matches, the paths' matches, or the must-read standards of a session's start.
-constexpr std::string_view k_prompt_command = "quillstead context --prompt \"\u2026\"";
-constexpr std::string_view k_paths_command = "quillstead context --paths \u2026";
-constexpr std::string_view k_session_start_command = "quillstead context";
-
 // The session-start sources after which the conversation no longer holds what
 // the hooks gave earlier.
 constexpr std::string_view k_fresh_context_sources[] = {"compact", "clear"};
@@ -84,8 +78,8 @@ void drop_given(HookMentions& mentions, std::uint32_t reinject_after, const Sess
   });
 }
 
-// One item per standard, then per skill; each holds the heading or blank line
-// before it, so that the items joined are the whole text.
+} // namespace
+
 std::vector<ContextItem> context_items(const std::vector<ResolvedStandard>& standards,
                                        const std::vector<ResolvedSkill>& skills) {
   std::vector<ContextItem> items;
@@ -107,6 +101,8 @@ std::vector<ContextItem> context_items(const std::vector<ResolvedStandard>& stan
   }
   return items;
 }
+
+namespace {
 
 // The answer holding the mentions, fitted to the agent tools' limit, and with
 // `state` the kept ones recorded. Items left out are not recorded, so that a

@@ -6,6 +6,7 @@
 // session saw too recently, is here too: the answer is its one user.
 
 #include "adapter_kinds.hpp"
+#include "adapters/context_limit.hpp"
 #include "adapters/session_state.hpp"
 #include "graph.hpp"
 #include "resolve.hpp"
@@ -37,6 +38,18 @@ struct HookSpecificOutput {
 struct HookOutput {
   HookSpecificOutput hook_specific_output;
 };
+
+// The command that shows the standards an answer had to leave out: the prompt's
+// matches, a tool call's paths' matches, or the must-read standards of a
+// session's start.
+inline constexpr std::string_view k_prompt_command = "quillstead context --prompt \"\u2026\"";
+inline constexpr std::string_view k_paths_command = "quillstead context --paths \u2026";
+inline constexpr std::string_view k_session_start_command = "quillstead context";
+
+// One item per standard, then per skill, as an answer holds them: each with the
+// heading or blank line before it, so that the items joined are the whole text.
+std::vector<ContextItem> context_items(const std::vector<ResolvedStandard>& standards,
+                                       const std::vector<ResolvedSkill>& skills);
 
 // The standards block, then the skills block, joined by a blank line; a block
 // is left out when its list is empty.

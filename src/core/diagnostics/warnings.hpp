@@ -29,6 +29,10 @@ struct ScannedPattern {
   bool is_default = false; // true when quillstead.yaml lists none
   std::size_t index = 0;   // its place in the "standards" list
   std::size_t matches = 0; // documents the walk yielded
+  // The default pattern only, when it matched nothing: the files below its
+  // folder all the same (folder_files gives them), each one a standard
+  // written with another extension, such as `.markdown`.
+  std::vector<std::string> unmatched_files;
 };
 
 // Everything `check --all` read, as far as it could be read.

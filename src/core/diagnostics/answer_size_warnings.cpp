@@ -1,0 +1,121 @@
+#include "answer_size_warnings.hpp"
+
+#include "adapters/claude_code_hook.hpp"
+#include "adapters/context_limit.hpp"
+#include "config.hpp"
+#include "document_parts.hpp"
+#include "document_position.hpp"
+#include "util/utf8.hpp"
+#include "warning_text.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace quillstead::diagnostics {
+namespace {
+
+std::string over_the_limit() {
+  return "over the agents' " + with_thousands(adapters::k_agent_context_limit) + "-character limit";
+}
+
+std::size_t answer_size(const std::vector<adapters::ContextItem>& items) {
+  std::size_t units = 0;
+  for (const adapters::ContextItem& item : items) {
+    units += utf8::count_utf16_units(item.text);
+  }
+  return units;
+}
+
+// A standard as an answer shows it, which is by its id and rule alone.
+ResolvedStandard as_resolved(const Standard& standard) {
+  return ResolvedStandard{standard.id, {}, standard.rule, {}};
+}
+
+// What a session's start shows: the must-read standards that no standard
+// supersedes, in load order.
+std::vector<ResolvedStandard> session_start_standards(const std::vector<Standard>& standards) {
+  std::unordered_set<std::string_view> superseded;
+  for (const Standard& standard : standards) {
+    superseded.insert(standard.supersedes.begin(), standard.supersedes.end());
+  }
+  std::vector<ResolvedStandard> shown;
+  for (const Standard& standard : standards) {
+    if (standard.must_read && !superseded.contains(standard.id)) {
+      shown.push_back(as_resolved(standard));
+    }
+  }
+  return shown;
+}
+
+const ScannedDocument* document_of(const RepositoryScan& scan, std::string_view id) {
+  const auto found =
+      std::find_if(scan.documents.begin(), scan.documents.end(), [&](const ScannedDocument& doc) {
+        return doc.standard && doc.standard->id == id;
+      });
+  return found == scan.documents.end() ? nullptr : &*found;
+}
+
+// At the `must-read` key of the first standard left out; at the start of
+// quillstead.yaml should that standard come from no document.
+Diagnostic at_must_read_key(const RepositoryScan& scan, std::string_view id, std::string message) {
+  Diagnostic warning{std::string(k_config_file_name), 1, 1, Severity::warning, std::move(message)};
+  const ScannedDocument* document = document_of(scan, id);
+  if (document == nullptr) {
+    return warning;
+  }
+  warning.path = document->path;
+  const DocumentParts parts = read_document_parts(document->text);
+  const auto* entry = parts.front_matter ? entry_of(*parts.front_matter, "must-read") : nullptr;
+  if (entry != nullptr) {
+    const FilePosition position = front_matter_position(document->text, entry->first.start);
+    warning.line = position.line;
+    warning.column = position.column;
+  }
+  return warning;
+}
+
+void add_session_start(const RepositoryScan& scan, std::vector<Diagnostic>& warnings) {
+  const auto items = adapters::context_items(session_start_standards(scan.standards), {});
+  const std::size_t kept = adapters::fit_context(items, adapters::k_session_start_command).kept;
+  if (kept == items.size()) {
+    return;
+  }
+  const std::size_t more = items.size() - kept - 1;
+  std::string message = "the must-read standards make a " + with_thousands(answer_size(items)) +
+                        "-character answer at session start, " + over_the_limit() + ", so " +
+                        in_backticks(items[kept].key);
+  message += more > 0 ? " and " + std::to_string(more) + " more are left out" : " is left out";
+  warnings.push_back(at_must_read_key(scan, items[kept].key, std::move(message)));
+}
+
+// A rule that does not fit on its own is left out of every answer to a prompt.
+void add_rules(const RepositoryScan& scan, std::vector<Diagnostic>& warnings) {
+  for (const ScannedDocument& document : scan.documents) {
+    if (!document.standard) {
+      continue;
+    }
+    const auto items = adapters::context_items({as_resolved(*document.standard)}, {});
+    if (adapters::fit_context(items, adapters::k_prompt_command).kept == 1) {
+      continue;
+    }
+    const auto marker = read_document_parts(document.text).rule_marker;
+    const FilePosition position =
+        marker ? position_of_offset(document.text, *marker) : FilePosition{};
+    warnings.push_back(Diagnostic{document.path, position.line, position.column, Severity::warning,
+                                  "the rule of " + in_backticks(document.standard->id) +
+                                      " makes a " + with_thousands(answer_size(items)) +
+                                      "-character answer on its own, " + over_the_limit() +
+                                      ", so agents never receive it; shorten its Rule section"});
+  }
+}
+
+} // namespace
+
+std::vector<Diagnostic> answer_size_warnings(const RepositoryScan& scan) {
+  std::vector<Diagnostic> warnings;
+  add_session_start(scan, warnings);
+  add_rules(scan, warnings);
+  return warnings;
+}
+
+} // namespace quillstead::diagnostics
