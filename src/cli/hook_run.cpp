@@ -41,13 +41,14 @@ Config fallback_config() {
   return Config{};
 }
 
-// The agent tool waits for the hook before it goes on, so a run that cannot
-// have the session's state this soon answers without it.
+// The agent tool waits for the hook before it goes on, so a run that sees no
+// other run of the session finish for this long answers without the state.
 constexpr std::chrono::milliseconds k_session_state_wait{1500};
 
 // Runs `answer` on the session's state and stores what it leaves there, the
 // read-modify-write under the session's lock. Without a session id, or when
-// the lock is not to be had, `answer` gets a fresh state that is not stored.
+// another run holds the session too long, `answer` gets a fresh state that is
+// not stored.
 template <typename Answer>
 std::optional<std::string> with_session_state(const std::optional<std::string>& session_id,
                                               Answer answer) {

@@ -61,7 +61,11 @@ bool store_session_state(const std::filesystem::path& file, const SessionState& 
 // when it goes away.
 class SessionStateLock {
 public:
+  // Holds nothing: where no lock can be had at all.
+  SessionStateLock() = default;
   explicit SessionStateLock(file_io::FileDescriptor fd) : m_fd(std::move(fd)) {}
+
+  bool held() const { return m_fd.valid(); }
 
 private:
   file_io::FileDescriptor m_fd;
@@ -69,9 +73,13 @@ private:
 
 // Takes the lock of the session whose state is at `file`: an empty file beside
 // it, named like it with ".lock" added, created (with the folders, as storing
-// does) when missing and kept afterwards. Nothing when `wait` runs out first,
-// or where storing would not trust the folders or the lock file is not a
-// regular file of the user's own.
+// does) when missing and kept afterwards. Nothing only when the session makes
+// no progress for `wait` while another run holds it (each store by another
+// run starts the wait afresh), or stays busy for more than thirty seconds in
+// all. Where no lock can be had at all (folders that storing would not trust,
+// a sessions folder that cannot be written, a lock file that is not a regular
+// file of the user's own) the lock holds nothing: loading and storing then
+// refuse or fail by themselves, as they would anyway.
 std::optional<SessionStateLock> lock_session_state(const std::filesystem::path& file,
                                                    std::chrono::milliseconds wait);
 
