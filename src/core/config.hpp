@@ -3,9 +3,11 @@
 // The repository configuration file, quillstead.yaml.
 
 #include "util/result.hpp"
+#include "util/yaml_reader.hpp"
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,7 @@ struct Config {
 // The YAML reader's diagnostic for the first problem in the file.
 struct ConfigError {
   std::string message;
+  std::optional<yaml::Mark> place; // where in the file, when the reader knows it
 };
 
 // Reads the text of a whole configuration file; fails with the diagnostic of the
