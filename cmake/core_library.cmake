@@ -22,6 +22,7 @@ set(quillstead_core_sources
   src/core/suite.cpp
   src/core/update.cpp
   src/core/write_plan.cpp
+  src/core/diagnostics/check_all.cpp
   src/core/diagnostics/document_position.cpp
   src/core/diagnostics/warnings.cpp
   src/core/adapters/claude_code_hook.cpp
