@@ -4,6 +4,7 @@
 #include "util/utf8.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <span>
 #include <string_view>
@@ -22,18 +23,22 @@ constexpr std::string_view k_about = "Agent-context and documentation-governance
 constexpr std::string_view k_help_command_help =
     "Print this message or the help of the given subcommand(s)";
 
-enum class ArgumentId { prompt, paths, tool, event };
+enum class ArgumentId { prompt, paths, tool, event, all, strict, format };
+
+// In the order of CheckFormat, whose value is the index here.
+constexpr std::array<std::string_view, 3> k_check_formats = {"text", "json", "github"};
 
 struct ArgumentSpec {
   ArgumentId id;
-  std::string_view long_name; // empty for a positional argument
-  std::string_view value_name;
+  std::string_view long_name;  // empty for a positional argument
+  std::string_view value_name; // empty for an option that takes no value (a flag)
   bool required;
   bool many_values; // one or more values per occurrence; occurrences add up
   std::span<const std::string_view> allowed; // any value when empty
   std::string_view help;
 
   bool positional() const { return long_name.empty(); }
+  bool flag() const { return !positional() && value_name.empty(); }
 };
 
 struct CommandSpec {
@@ -75,7 +80,26 @@ const CommandSpec& command_table() {
            "configuration. Human- and CI-facing.",
            false,
            Command::check,
-           {},
+           {
+               {ArgumentId::all,
+                "--all",
+                "",
+                false,
+                false,
+                {},
+                "Report every problem at its file, line and column, then the warnings and a "
+                "summary, on stdout."},
+               {ArgumentId::strict,
+                "--strict",
+                "",
+                false,
+                false,
+                {},
+                "Fail on warnings too. Implies --all."},
+               {ArgumentId::format, "--format", "FORMAT", false, false, k_check_formats,
+                "The form of the report: lines, one JSON array, or GitHub workflow commands. "
+                "Implies --all."},
+           },
            {}},
           {"context",
            "Resolve the standards relevant to a prompt or a set of changed paths, as JSON on "
@@ -154,6 +178,9 @@ std::string command_path(std::span<const CommandSpec* const> path) {
 }
 
 std::string argument_label(const ArgumentSpec& argument) {
+  if (argument.flag()) {
+    return std::string(argument.long_name);
+  }
   std::string label = argument.positional() ? "<" + std::string(argument.value_name) + ">"
                                             : std::string(argument.long_name) + " <" +
                                                   std::string(argument.value_name) + ">";
@@ -314,8 +341,29 @@ bool store_value(Cli& cli, ArgumentId id, const std::string& value) {
       return true;
     }
     return false;
+  case ArgumentId::format:
+    for (std::size_t k = 0; k < k_check_formats.size(); ++k) {
+      if (value == k_check_formats[k]) {
+        cli.format = static_cast<CheckFormat>(k);
+        cli.all = true;
+        return true;
+      }
+    }
+    return false;
+  case ArgumentId::all:
+  case ArgumentId::strict:
+    break;
   }
   return false;
+}
+
+// Sets what a flag stands for.
+void store_flag(Cli& cli, ArgumentId id) {
+  if (id == ArgumentId::strict) {
+    cli.strict = true;
+  }
+  // Every flag there is (--all, --strict) asks for the whole report.
+  cli.all = true;
 }
 
 class LeafParser {
@@ -366,6 +414,9 @@ private:
                                        "' cannot be used multiple times");
       }
       m_seen[k] = true;
+      if (argument.flag()) {
+        return take_flag(argument, word, equals);
+      }
       std::vector<std::string> values;
       if (equals != std::string::npos) {
         values.push_back(word.substr(equals + 1));
@@ -389,6 +440,17 @@ private:
       return std::nullopt;
     }
     return usage_error(m_path, "unexpected argument '" + escape_controls(word) + "' found");
+  }
+
+  std::optional<EarlyExit> take_flag(const ArgumentSpec& argument, const std::string& word,
+                                     std::size_t equals) {
+    if (equals != std::string::npos) {
+      return usage_error(m_path, "unexpected value '" + escape_controls(word.substr(equals + 1)) +
+                                     "' for '" + argument_label(argument) +
+                                     "' found; no more were expected");
+    }
+    store_flag(m_cli, argument.id);
+    return std::nullopt;
   }
 
   std::optional<EarlyExit> take_positional(const std::string& word) {

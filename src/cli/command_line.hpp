@@ -15,8 +15,14 @@ namespace quillstead::cli {
 
 enum class Command { init, check, context, doctor, adapter_hook, adapters_enable, update };
 
+// How `check --all` writes its problems.
+enum class CheckFormat { text, json, github };
+
 struct Cli {
   Command command = Command::init;
+  bool all = false;                            // check: every problem, not the first
+  bool strict = false;                         // check: a warning fails the run too
+  CheckFormat format = CheckFormat::text;      // check
   std::optional<std::string> prompt;           // context
   std::vector<std::string> paths;              // context, all occurrences in order
   AdapterTool tool = AdapterTool::claude_code; // adapter-hook, adapters enable
