@@ -13,6 +13,7 @@ set(quillstead_core_sources
   src/core/doctor.cpp
   src/core/graph.cpp
   src/core/init.cpp
+  src/core/inventory.cpp
   src/core/registry.cpp
   src/core/repository_root.cpp
   src/core/resolve.cpp

@@ -1,6 +1,7 @@
 #include "command_line.hpp"
 
 #include "print.hpp"
+#include "util/closest_name.hpp"
 #include "util/utf8.hpp"
 
 #include <algorithm>
@@ -12,7 +13,8 @@
 // The table below is the whole command line. The parser walks it left to
 // right: subcommand words first, then the chosen command's options and
 // positional values, in any order. Messages follow the familiar shape of
-// "error: ...", a usage line and a hint, so that they read like other tools'.
+// "error: ...", a usage line and a hint, so that they read like other tools';
+// a misspelt command, option or value also gets the nearest known name.
 
 namespace quillstead::cli {
 namespace {
@@ -23,7 +25,20 @@ constexpr std::string_view k_about = "Agent-context and documentation-governance
 constexpr std::string_view k_help_command_help =
     "Print this message or the help of the given subcommand(s)";
 
-enum class ArgumentId { prompt, paths, tool, event, all, strict, format };
+enum class ArgumentId {
+  prompt,
+  paths,
+  explain,
+  tool,
+  event,
+  list_format,
+  standard_id,
+  all,
+  strict,
+  check_format
+};
+
+constexpr std::string_view k_list_formats[] = {"text", "json"};
 
 // In the order of CheckFormat, whose value is the index here.
 constexpr std::array<std::string_view, 3> k_check_formats = {"text", "json", "github"};
@@ -31,14 +46,14 @@ constexpr std::array<std::string_view, 3> k_check_formats = {"text", "json", "gi
 struct ArgumentSpec {
   ArgumentId id;
   std::string_view long_name;  // empty for a positional argument
-  std::string_view value_name; // empty for an option that takes no value (a flag)
+  std::string_view value_name; // empty for a flag, an option that takes no value
   bool required;
   bool many_values; // one or more values per occurrence; occurrences add up
   std::span<const std::string_view> allowed; // any value when empty
   std::string_view help;
 
   bool positional() const { return long_name.empty(); }
-  bool flag() const { return !positional() && value_name.empty(); }
+  bool takes_value() const { return !value_name.empty(); }
 };
 
 struct CommandSpec {
@@ -96,7 +111,7 @@ const CommandSpec& command_table() {
                 false,
                 {},
                 "Fail on warnings too. Implies --all."},
-               {ArgumentId::format, "--format", "FORMAT", false, false, k_check_formats,
+               {ArgumentId::check_format, "--format", "FORMAT", false, false, k_check_formats,
                 "The form of the report: lines, one JSON array, or GitHub workflow commands. "
                 "Implies --all."},
            },
@@ -121,6 +136,13 @@ const CommandSpec& command_table() {
                 true,
                 {},
                 "One or more changed-file paths to match against standard path globs."},
+               {ArgumentId::explain,
+                "--explain",
+                "",
+                false,
+                false,
+                {},
+                "Add to each standard the reason it was selected."},
            },
            {}},
           {"doctor",
@@ -160,6 +182,27 @@ const CommandSpec& command_table() {
            Command::update,
            {},
            {}},
+          {"list",
+           "List every standard with its source, must-read, superseded-by, keywords and paths. "
+           "Human-facing.",
+           false,
+           Command::list,
+           {{ArgumentId::list_format, "--format", "FORMAT", false, false, k_list_formats,
+             "Print readable text (the default) or one JSON array."}},
+           {}},
+          {"show",
+           "Print the whole document of the standard with the given id. Human- and "
+           "adapter-facing.",
+           false,
+           Command::show,
+           {{ArgumentId::standard_id,
+             "",
+             "ID",
+             true,
+             false,
+             {},
+             "The id of the standard to print, as list shows it."}},
+           {}},
       }};
   return root;
 }
@@ -178,7 +221,7 @@ std::string command_path(std::span<const CommandSpec* const> path) {
 }
 
 std::string argument_label(const ArgumentSpec& argument) {
-  if (argument.flag()) {
+  if (!argument.takes_value()) {
     return std::string(argument.long_name);
   }
   std::string label = argument.positional() ? "<" + std::string(argument.value_name) + ">"
@@ -292,6 +335,40 @@ EarlyExit print_help(std::span<const CommandSpec* const> path, std::FILE* stream
   return EarlyExit{status};
 }
 
+// The names a misspelt word is compared with: the visible subcommands and
+// `help`, or the options (`--help`, and `--version` at the top level).
+std::vector<std::string_view> subcommand_names(const CommandSpec& entry) {
+  std::vector<std::string_view> names;
+  for (const CommandSpec& sub : entry.subcommands) {
+    if (!sub.hidden) {
+      names.push_back(sub.name);
+    }
+  }
+  names.push_back("help");
+  return names;
+}
+
+std::vector<std::string_view> option_names(std::span<const CommandSpec* const> path) {
+  std::vector<std::string_view> names;
+  for (const ArgumentSpec& argument : path.back()->arguments) {
+    if (!argument.positional()) {
+      names.push_back(argument.long_name);
+    }
+  }
+  names.push_back("--help");
+  if (path.size() == 1) {
+    names.push_back("--version");
+  }
+  return names;
+}
+
+// The message, with "; did you mean `X`?" when a known name is close to the typed one.
+std::string with_suggestion(std::string message, std::string_view typed,
+                            std::span<const std::string_view> known) {
+  const std::string suggestion = closest_name::did_you_mean(typed, known);
+  return suggestion.empty() ? message : message + "; " + suggestion;
+}
+
 EarlyExit usage_error(std::span<const CommandSpec* const> path, const std::string& message) {
   write(stderr, "error: " + message + "\n\n" + usage_line(path) +
                     "\n\nFor more information, try '--help'.\n");
@@ -304,6 +381,21 @@ EarlyExit usage_error(std::span<const CommandSpec* const> path, const std::strin
 // still wins over a bad word after it.
 EarlyExit invalid_utf8(std::span<const CommandSpec* const> path) {
   return usage_error(path, "invalid UTF-8 was detected in one or more arguments");
+}
+
+EarlyExit unrecognized_subcommand(std::span<const CommandSpec* const> path,
+                                  const std::string& name) {
+  return usage_error(path,
+                     with_suggestion("unrecognized subcommand '" + escape_controls(name) + "'",
+                                     name, subcommand_names(*path.back())));
+}
+
+// An option the command does not have; the name it is compared by ends at any "=".
+EarlyExit unexpected_option(std::span<const CommandSpec* const> path, const std::string& word) {
+  const std::string_view name = std::string_view(word).substr(0, word.find('='));
+  return usage_error(path,
+                     with_suggestion("unexpected argument '" + escape_controls(word) + "' found",
+                                     name, option_names(path)));
 }
 
 bool looks_like_option(std::string_view word) {
@@ -319,8 +411,9 @@ const CommandSpec* find_subcommand(const CommandSpec& entry, std::string_view na
   return nullptr;
 }
 
-// Stores one value of an argument into the command. False when the value names
-// no tool or event: the same tables give the allowed values and the lookup.
+// Stores one value of an argument into the command (a flag is stored with an
+// empty value). False when the value names no tool, event or format: the same
+// tables give the allowed values and the lookup.
 bool store_value(Cli& cli, ArgumentId id, const std::string& value) {
   switch (id) {
   case ArgumentId::prompt:
@@ -328,6 +421,18 @@ bool store_value(Cli& cli, ArgumentId id, const std::string& value) {
     return true;
   case ArgumentId::paths:
     cli.paths.push_back(value);
+    return true;
+  case ArgumentId::explain:
+    cli.explain = true;
+    return true;
+  case ArgumentId::list_format:
+    if (value != "text" && value != "json") {
+      return false;
+    }
+    cli.list_format = value == "json" ? ListFormat::json : ListFormat::text;
+    return true;
+  case ArgumentId::standard_id:
+    cli.standard_id = value;
     return true;
   case ArgumentId::tool:
     if (const AdapterToolRow* tool = find_adapter_tool(value)) {
@@ -341,7 +446,7 @@ bool store_value(Cli& cli, ArgumentId id, const std::string& value) {
       return true;
     }
     return false;
-  case ArgumentId::format:
+  case ArgumentId::check_format:
     for (std::size_t k = 0; k < k_check_formats.size(); ++k) {
       if (value == k_check_formats[k]) {
         cli.format = static_cast<CheckFormat>(k);
@@ -350,20 +455,15 @@ bool store_value(Cli& cli, ArgumentId id, const std::string& value) {
       }
     }
     return false;
-  case ArgumentId::all:
   case ArgumentId::strict:
-    break;
+    cli.strict = true;
+    cli.all = true;
+    return true;
+  case ArgumentId::all:
+    cli.all = true;
+    return true;
   }
   return false;
-}
-
-// Sets what a flag stands for.
-void store_flag(Cli& cli, ArgumentId id) {
-  if (id == ArgumentId::strict) {
-    cli.strict = true;
-  }
-  // Every flag there is (--all, --strict) asks for the whole report.
-  cli.all = true;
 }
 
 class LeafParser {
@@ -414,7 +514,7 @@ private:
                                        "' cannot be used multiple times");
       }
       m_seen[k] = true;
-      if (argument.flag()) {
+      if (!argument.takes_value()) {
         return take_flag(argument, word, equals);
       }
       std::vector<std::string> values;
@@ -439,9 +539,10 @@ private:
       }
       return std::nullopt;
     }
-    return usage_error(m_path, "unexpected argument '" + escape_controls(word) + "' found");
+    return unexpected_option(m_path, word);
   }
 
+  // A flag takes no value, not even one given after "=".
   std::optional<EarlyExit> take_flag(const ArgumentSpec& argument, const std::string& word,
                                      std::size_t equals) {
     if (equals != std::string::npos) {
@@ -449,7 +550,7 @@ private:
                                      "' for '" + argument_label(argument) +
                                      "' found; no more were expected");
     }
-    store_flag(m_cli, argument.id);
+    store_value(m_cli, argument.id, "");
     return std::nullopt;
   }
 
@@ -469,9 +570,10 @@ private:
       return invalid_utf8(m_path);
     }
     if (!store_value(m_cli, argument.id, value)) {
-      return usage_error(m_path, "invalid value '" + escape_controls(value) + "' for '" +
-                                     argument_label(argument) +
-                                     "'\n  [possible values: " + possible_values(argument) + "]");
+      return usage_error(m_path, with_suggestion("invalid value '" + escape_controls(value) +
+                                                     "' for '" + argument_label(argument) + "'",
+                                                 value, argument.allowed) +
+                                     "\n  [possible values: " + possible_values(argument) + "]");
     }
     return std::nullopt;
   }
@@ -513,7 +615,7 @@ EarlyExit run_help_command(std::vector<const CommandSpec*> path,
     }
     const CommandSpec* sub = find_subcommand(*path.back(), name);
     if (sub == nullptr) {
-      return usage_error(path, "unrecognized subcommand '" + escape_controls(name) + "'");
+      return unrecognized_subcommand(path, name);
     }
     path.push_back(sub);
   }
@@ -545,11 +647,11 @@ std::variant<Cli, EarlyExit> parse_command_line(const std::vector<std::string>& 
       return run_help_command(path, std::span<const std::string>(args).subspan(next));
     }
     if (looks_like_option(word)) {
-      return usage_error(path, "unexpected argument '" + escape_controls(word) + "' found");
+      return unexpected_option(path, word);
     }
     const CommandSpec* sub = find_subcommand(*path.back(), word);
     if (sub == nullptr) {
-      return usage_error(path, "unrecognized subcommand '" + escape_controls(word) + "'");
+      return unrecognized_subcommand(path, word);
     }
     path.push_back(sub);
   }

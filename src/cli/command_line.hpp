@@ -13,7 +13,19 @@
 
 namespace quillstead::cli {
 
-enum class Command { init, check, context, doctor, adapter_hook, adapters_enable, update };
+enum class Command {
+  init,
+  check,
+  context,
+  doctor,
+  adapter_hook,
+  adapters_enable,
+  update,
+  list,
+  show
+};
+
+enum class ListFormat { text, json };
 
 // How `check --all` writes its problems.
 enum class CheckFormat { text, json, github };
@@ -25,6 +37,9 @@ struct Cli {
   CheckFormat format = CheckFormat::text;      // check
   std::optional<std::string> prompt;           // context
   std::vector<std::string> paths;              // context, all occurrences in order
+  bool explain = false;                        // context
+  ListFormat list_format = ListFormat::text;   // list
+  std::string standard_id;                     // show
   AdapterTool tool = AdapterTool::claude_code; // adapter-hook, adapters enable
   AdapterHookEvent event = AdapterHookEvent::user_prompt_submit; // adapter-hook
 };

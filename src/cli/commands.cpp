@@ -7,6 +7,8 @@
 #include "doctor.hpp"
 #include "hook_run.hpp"
 #include "init.hpp"
+#include "inventory.hpp"
+#include "list_output.hpp"
 #include "print.hpp"
 #include "repository_root.hpp"
 #include "resolve.hpp"
@@ -75,6 +77,10 @@ int run_context_command(const std::filesystem::path& root, const Cli& cli) {
   if (!graph) {
     return print_failure("context", graph.error().message);
   }
+  if (cli.explain) {
+    return print_escaped_result(
+        "context", explained_context_json(resolve_explained(*graph, cli.prompt, cli.paths)));
+  }
   return print_escaped_result("context", context_json(resolve(*graph, cli.prompt, cli.paths)));
 }
 
@@ -117,6 +123,27 @@ int run_update_command(const std::filesystem::path& root) {
                           " adapter(s) resynced");
 }
 
+int run_list_command(const std::filesystem::path& root, ListFormat format) {
+  auto standards = list_standards(root);
+  if (!standards) {
+    return print_failure("list", standards.error().message);
+  }
+  if (format == ListFormat::json) {
+    return print_escaped_result("list", list_json(*standards));
+  }
+  return print_unchanged("list", list_text(*standards));
+}
+
+// The document is printed as stored, byte for byte, as `cat` would print it:
+// a reader following `relates-to` needs the text the author wrote.
+int run_show_command(const std::filesystem::path& root, const std::string& id) {
+  auto document = standard_document(root, id);
+  if (!document) {
+    return print_failure("show", document.error().message);
+  }
+  return print_unchanged("show", *document);
+}
+
 } // namespace
 
 int run_command(const Cli& cli) {
@@ -138,6 +165,10 @@ int run_command(const Cli& cli) {
     return run_enable_command(root, cli.tool);
   case Command::update:
     return run_update_command(root);
+  case Command::list:
+    return run_list_command(root, cli.list_format);
+  case Command::show:
+    return run_show_command(root, cli.standard_id);
   case Command::init:
   case Command::adapter_hook:
     break;

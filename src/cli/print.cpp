@@ -23,13 +23,17 @@ void append_hex(std::string& out, unsigned value) {
   }
 }
 
-int write_result(std::string_view command, std::string text) {
-  text += '\n';
+int write_output(std::string_view command, std::string_view text) {
   auto written = file_io::write_all(STDOUT_FILENO, text);
   if (written) {
     return 0;
   }
   return print_failure(command, "cannot write to standard output: " + written.error().message);
+}
+
+int write_result(std::string_view command, std::string text) {
+  text += '\n';
+  return write_output(command, text);
 }
 
 } // namespace
@@ -71,6 +75,10 @@ int print_result(std::string_view command, std::string_view line) {
 
 int print_escaped_result(std::string_view command, std::string_view text) {
   return write_result(command, std::string(text));
+}
+
+int print_unchanged(std::string_view command, std::string_view text) {
+  return write_output(command, text);
 }
 
 int print_failure(std::string_view command, std::string_view message) {

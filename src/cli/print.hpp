@@ -33,6 +33,10 @@ int print_result(std::string_view command, std::string_view line);
 // Like print_result for output that is already escaped (JSON): written as it is.
 int print_escaped_result(std::string_view command, std::string_view text);
 
+// Writes the text exactly as it is, adding no newline: output of several lines
+// already escaped, or a document shown as stored. Fails as print_result does.
+int print_unchanged(std::string_view command, std::string_view text);
+
 // Prints "quillstead {command}: {message}" on standard error, escaped, and returns 1.
 int print_failure(std::string_view command, std::string_view message);
 

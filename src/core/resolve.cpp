@@ -27,18 +27,63 @@ std::optional<KeywordPrompt> keyword_prompt(const std::optional<std::string>& pr
   return prompt ? std::optional<KeywordPrompt>(std::in_place, *prompt) : std::nullopt;
 }
 
-bool is_selected(const Standard& standard, const std::optional<KeywordPrompt>& prompt,
-                 const std::vector<std::string>& paths) {
+// Why a standard is selected; the texts point into the standard and the paths.
+struct Selection {
+  enum class Cause { must_read, keyword, path };
+  Cause cause = Cause::must_read;
+  const std::string* keyword_or_glob = nullptr;
+  const std::string* path = nullptr;
+};
+
+// The first reason that holds: must-read, then a keyword, then a path.
+std::optional<Selection> selection_of(const Standard& standard,
+                                      const std::optional<KeywordPrompt>& prompt,
+                                      const std::vector<std::string>& paths) {
   if (standard.must_read) {
-    return true;
+    return Selection{};
   }
-  if (prompt && keyword_matches(*prompt, standard.keywords)) {
-    return true;
+  if (prompt) {
+    if (const std::string* keyword = first_matching_keyword(*prompt, standard.keywords)) {
+      return Selection{Selection::Cause::keyword, keyword, nullptr};
+    }
   }
-  return any_path_matches(paths, standard.paths);
+  for (const std::string& path : paths) {
+    if (const std::string* glob = first_matching_glob(path, standard.paths)) {
+      return Selection{Selection::Cause::path, glob, &path};
+    }
+  }
+  return std::nullopt;
 }
 
-void write_json_object(std::string& out, const ResolvedStandard& standard) {
+std::string reason_text(const Selection& selection) {
+  switch (selection.cause) {
+  case Selection::Cause::must_read:
+    break;
+  case Selection::Cause::keyword:
+    return "keyword `" + *selection.keyword_or_glob + "`";
+  case Selection::Cause::path:
+    return "path `" + *selection.keyword_or_glob + "` matched `" + *selection.path + "`";
+  }
+  return "must-read";
+}
+
+// Calls `selected(standard, selection)` for each standard resolve selects, in node order.
+template <typename Selected>
+void for_each_selected(const StandardGraph& graph, const std::optional<std::string>& prompt,
+                       const std::vector<std::string>& paths, Selected&& selected) {
+  const auto prepared = keyword_prompt(prompt);
+  for (const Standard& standard : graph.standards()) {
+    if (graph.is_superseded(standard.id)) {
+      continue;
+    }
+    if (const auto selection = selection_of(standard, prepared, paths)) {
+      selected(standard, *selection);
+    }
+  }
+}
+
+// The object's members up to and including "relates-to", without the closing brace.
+void write_json_members(std::string& out, const ResolvedStandard& standard) {
   out += "{\"id\":";
   json_text::append_json_string(out, standard.id);
   out += ",\"path\":";
@@ -52,7 +97,31 @@ void write_json_object(std::string& out, const ResolvedStandard& standard) {
     }
     json_text::append_json_string(out, standard.relates_to[i]);
   }
-  out += "]}";
+  out += ']';
+}
+
+void write_json_object(std::string& out, const ResolvedStandard& standard) {
+  write_json_members(out, standard);
+  out += '}';
+}
+
+void write_json_object(std::string& out, const ExplainedStandard& explained) {
+  write_json_members(out, explained.standard);
+  out += ",\"reason\":";
+  json_text::append_json_string(out, explained.reason);
+  out += '}';
+}
+
+template <typename Entry> std::string json_array(const std::vector<Entry>& entries) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) {
+      out += ',';
+    }
+    write_json_object(out, entries[i]);
+  }
+  out += ']';
+  return out;
 }
 
 } // namespace
@@ -60,13 +129,21 @@ void write_json_object(std::string& out, const ResolvedStandard& standard) {
 std::vector<ResolvedStandard> resolve(const StandardGraph& graph,
                                       const std::optional<std::string>& prompt,
                                       const std::vector<std::string>& paths) {
-  const auto prepared = keyword_prompt(prompt);
   std::vector<ResolvedStandard> selected;
-  for (const Standard& standard : graph.standards()) {
-    if (!graph.is_superseded(standard.id) && is_selected(standard, prepared, paths)) {
-      selected.push_back(to_resolved(graph, standard));
-    }
-  }
+  for_each_selected(graph, prompt, paths, [&](const Standard& standard, const Selection&) {
+    selected.push_back(to_resolved(graph, standard));
+  });
+  return selected;
+}
+
+std::vector<ExplainedStandard> resolve_explained(const StandardGraph& graph,
+                                                 const std::optional<std::string>& prompt,
+                                                 const std::vector<std::string>& paths) {
+  std::vector<ExplainedStandard> selected;
+  for_each_selected(graph, prompt, paths,
+                    [&](const Standard& standard, const Selection& selection) {
+                      selected.push_back({to_resolved(graph, standard), reason_text(selection)});
+                    });
   return selected;
 }
 
@@ -121,15 +198,11 @@ ResolvedSkill to_resolved_skill(const Skill& skill) {
 }
 
 std::string context_json(const std::vector<ResolvedStandard>& standards) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < standards.size(); ++i) {
-    if (i > 0) {
-      out += ',';
-    }
-    write_json_object(out, standards[i]);
-  }
-  out += ']';
-  return out;
+  return json_array(standards);
+}
+
+std::string explained_context_json(const std::vector<ExplainedStandard>& standards) {
+  return json_array(standards);
 }
 
 } // namespace quillstead

@@ -31,6 +31,20 @@ std::vector<ResolvedStandard> resolve(const StandardGraph& graph,
                                       const std::optional<std::string>& prompt,
                                       const std::vector<std::string>& paths);
 
+// A standard that resolve selects, and why: "must-read", "keyword `K`" or
+// "path `GLOB` matched `PATH`".
+struct ExplainedStandard {
+  ResolvedStandard standard;
+  std::string reason;
+};
+
+// What resolve selects, each with the first reason that holds in the order
+// resolve tests them: must-read; then the document's keywords in their order;
+// then each given path in turn against the document's globs in their order.
+std::vector<ExplainedStandard> resolve_explained(const StandardGraph& graph,
+                                                 const std::optional<std::string>& prompt,
+                                                 const std::vector<std::string>& paths);
+
 // Standards whose keywords match the prompt; must-read plays no part.
 std::vector<ResolvedStandard> resolve_by_keyword_only(const StandardGraph& graph,
                                                       std::string_view prompt);
@@ -48,5 +62,8 @@ ResolvedSkill to_resolved_skill(const Skill& skill);
 // The compact JSON array that `context` prints (without a trailing newline):
 // keys "id", "path", "rule", "relates-to" in that order, UTF-8 written raw.
 std::string context_json(const std::vector<ResolvedStandard>& standards);
+
+// The same array with one more key, "reason", last in each object.
+std::string explained_context_json(const std::vector<ExplainedStandard>& standards);
 
 } // namespace quillstead

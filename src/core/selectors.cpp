@@ -239,26 +239,36 @@ bool keyword_matches(std::string_view prompt, const std::vector<std::string>& ke
 }
 
 bool keyword_matches(const KeywordPrompt& prompt, const std::vector<std::string>& keywords) {
+  return first_matching_keyword(prompt, keywords) != nullptr;
+}
+
+bool path_matches(std::string_view path, const std::vector<std::string>& patterns) {
+  return first_matching_glob(path, patterns) != nullptr;
+}
+
+const std::string* first_matching_keyword(const KeywordPrompt& prompt,
+                                          const std::vector<std::string>& keywords) {
   for (const std::string& keyword : keywords) {
     if (!prompt.may_contain(keyword)) {
       continue;
     }
     const auto regex = compiled_keyword_regex(keyword);
     if (regex && regex->search(prompt.text())) {
-      return true;
+      return &keyword;
     }
   }
-  return false;
+  return nullptr;
 }
 
-bool path_matches(std::string_view path, const std::vector<std::string>& patterns) {
+const std::string* first_matching_glob(std::string_view path,
+                                       const std::vector<std::string>& patterns) {
   for (const std::string& pattern : patterns) {
     const auto glob = compiled_glob(pattern);
     if (glob && glob->matches(path)) {
-      return true;
+      return &pattern;
     }
   }
-  return false;
+  return nullptr;
 }
 
 } // namespace quillstead

@@ -62,6 +62,16 @@ bool keyword_matches(const KeywordPrompt& prompt, const std::vector<std::string>
 // True when the whole path matches some glob pattern. Invalid patterns never match.
 bool path_matches(std::string_view path, const std::vector<std::string>& patterns);
 
+// The first of the keywords, in list order, that keyword_matches would find in
+// the prompt; null when none does. `context --explain` names it.
+const std::string* first_matching_keyword(const KeywordPrompt& prompt,
+                                          const std::vector<std::string>& keywords);
+
+// The first of the patterns, in list order, that matches the whole path; null
+// when none does.
+const std::string* first_matching_glob(std::string_view path,
+                                       const std::vector<std::string>& patterns);
+
 // The cached matcher of a keyword, compiled on first use; null when it does not compile.
 std::shared_ptr<const KeywordRegex> compiled_keyword_regex(std::string_view keyword);
 

@@ -108,8 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLineHelp, lists_the_visible_commands_in_order_and_hides_the_hook) {
   TempDir dir;
   auto result = run_quillstead({"--help"}, RunOptions{dir.path(), "", {}});
-  const std::vector<std::string> order{"  init ",     "  check ",  "  context ", "  doctor ",
-                                       "  adapters ", "  update ", "  help "};
+  const std::vector<std::string> order{"  init ",   "  check ",    "  context ",
+                                       "  doctor ", "  adapters ", "  update ",
+                                       "  list ",   "  show ",     "  help "};
   std::size_t previous = 0;
   for (const std::string& name : order) {
     const std::size_t at = result.out.find(name);
@@ -132,9 +133,99 @@ TEST(CommandLineHelp, shows_every_help_text_of_the_command_table) {
         "Validate the local installation and adapter wiring. Human- and CI-facing.",
         "Manage tool adapters for this repository. Human-facing.",
         "Sync this repository's suite pins and adapter config to the installed quillstead "
-        "version. Human- and CI-facing."}) {
+        "version. Human- and CI-facing.",
+        "List every standard with its source, must-read, superseded-by, keywords and paths. "
+        "Human-facing.",
+        "Print the whole document of the standard with the given id. Human- and "
+        "adapter-facing."}) {
     EXPECT_NE(top.find(text), std::string::npos) << text;
   }
+}
+
+// The first line of a usage error: a misspelt command, option or value names
+// the nearest known one; the rest of the message stays as it was.
+struct SuggestionCase {
+  std::vector<std::string> args;
+  std::string first_line;
+};
+
+void PrintTo(const SuggestionCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.args);
+}
+
+class UsageSuggestion : public ::testing::TestWithParam<SuggestionCase> {};
+
+TEST_P(UsageSuggestion, first_line_names_the_closest_known_word) {
+  TempDir dir;
+  const auto result = run_quillstead(GetParam().args, RunOptions{dir.path(), "", {}});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err.substr(0, result.err.find("\n\nUsage: ")), GetParam().first_line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MisspeltWords, UsageSuggestion,
+    ::testing::Values(
+        SuggestionCase{{"chek"}, "error: unrecognized subcommand 'chek'; did you mean `check`?"},
+        SuggestionCase{{"lsit"}, "error: unrecognized subcommand 'lsit'; did you mean `list`?"},
+        SuggestionCase{{"hlep"}, "error: unrecognized subcommand 'hlep'; did you mean `help`?"},
+        SuggestionCase{{"Context"},
+                       "error: unrecognized subcommand 'Context'; did you mean `context`?"},
+        SuggestionCase{{"help", "contxt"},
+                       "error: unrecognized subcommand 'contxt'; did you mean `context`?"},
+        SuggestionCase{{"adapters", "enabel", "codex"},
+                       "error: unrecognized subcommand 'enabel'; did you mean `enable`?"},
+        SuggestionCase{{"--verison"},
+                       "error: unexpected argument '--verison' found; did you mean `--version`?"},
+        SuggestionCase{{"init", "--hepl"},
+                       "error: unexpected argument '--hepl' found; did you mean `--help`?"},
+        SuggestionCase{{"context", "--promt", "x"},
+                       "error: unexpected argument '--promt' found; did you mean `--prompt`?"},
+        SuggestionCase{{"context", "--pahts=a"},
+                       "error: unexpected argument '--pahts=a' found; did you mean `--paths`?"},
+        SuggestionCase{{"context", "--explian"},
+                       "error: unexpected argument '--explian' found; did you mean `--explain`?"},
+        SuggestionCase{{"list", "--fromat", "json"},
+                       "error: unexpected argument '--fromat' found; did you mean `--format`?"},
+        SuggestionCase{{"list", "--format", "jsno"},
+                       "error: invalid value 'jsno' for '--format <FORMAT>'; did you mean "
+                       "`json`?\n  [possible values: text, json]"},
+        SuggestionCase{{"adapters", "enable", "codx"},
+                       "error: invalid value 'codx' for '<TOOL>'; did you mean `codex`?\n  "
+                       "[possible values: claude-code, codex]"},
+        SuggestionCase{{"adapter-hook", "claude_code", "--event", "session-start"},
+                       "error: invalid value 'claude_code' for '<TOOL>'; did you mean "
+                       "`claude-code`?\n  [possible values: claude-code, codex]"},
+        SuggestionCase{{"adapter-hook", "codex", "--event", "sesion-start"},
+                       "error: invalid value 'sesion-start' for '--event <EVENT>'; did you mean "
+                       "`session-start`?\n  [possible values: user-prompt-submit, session-start]"},
+        // Nothing close: the message as it always was.
+        SuggestionCase{{"frobnicate"}, "error: unrecognized subcommand 'frobnicate'"},
+        SuggestionCase{{"adapter-hok"}, "error: unrecognized subcommand 'adapter-hok'"},
+        SuggestionCase{{"check", "--verbose"}, "error: unexpected argument '--verbose' found"},
+        SuggestionCase{{"check", "--x"}, "error: unexpected argument '--x' found"},
+        SuggestionCase{{"adapters", "enable", "vim"},
+                       "error: invalid value 'vim' for '<TOOL>'\n  [possible values: "
+                       "claude-code, codex]"},
+        // The flag and the positional argument of the new commands.
+        SuggestionCase{{"context", "--explain=yes"},
+                       "error: unexpected value 'yes' for '--explain' found; no more were "
+                       "expected"},
+        SuggestionCase{{"context", "--explain", "--explain"},
+                       "error: the argument '--explain' cannot be used multiple times"},
+        SuggestionCase{{"show"},
+                       "error: the following required arguments were not provided:\n  <ID>"},
+        SuggestionCase{{"show", "a", "b"}, "error: unexpected argument 'b' found"}),
+    [](const ::testing::TestParamInfo<SuggestionCase>& param_info) {
+      return "case" + std::to_string(param_info.index);
+    });
+
+TEST(UsageSuggestionMessage, keeps_the_usage_line_hint_and_status) {
+  TempDir dir;
+  const auto result = run_quillstead({"chek"}, RunOptions{dir.path(), "", {}});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "error: unrecognized subcommand 'chek'; did you mean `check`?\n\n"
+                        "Usage: quillstead <COMMAND>\n\nFor more information, try '--help'.\n");
 }
 
 } // namespace

@@ -145,6 +145,60 @@ TEST_F(Context, superseded_standard_is_never_selected_but_still_named) {
                             "\",\"rule\":\"Rule of new.\",\"relates-to\":[\"old\"]}]\n");
 }
 
+// Each reason kind, and the order in which they are tried: must-read, then the
+// keywords in the document's order, then each path in turn against the globs
+// in the document's order.
+TEST_F(Context, explain_gives_the_first_reason_in_the_order_resolve_tries_them) {
+  m_repo.write("docs/quillstead/1.md",
+               standard_text("must", "must-read: true\nkeywords: [deploy]\npaths: ['**']\n"));
+  m_repo.write("docs/quillstead/2.md",
+               standard_text("word", "keywords: [rollout, deploy]\npaths: ['**']\n"));
+  m_repo.write("docs/quillstead/3.md", standard_text("glob", "paths: ['src/*.ts', 'src/**']\n"));
+  m_repo.write("docs/quillstead/4.md", standard_text("turn", "paths: ['*.md', 'src/**']\n"));
+  m_repo.write("docs/quillstead/5.md", standard_text("none", "keywords: [nothing]\n"));
+  m_repo.write("docs/quillstead/6.md", standard_text("gone", "must-read: true\n"));
+  m_repo.write("docs/quillstead/7.md", standard_text("next", "supersedes: [gone]\n"));
+  const std::vector<std::string> options = {"--prompt", "Deploy, then the rollout", "--paths",
+                                            "src/app.ts", "README.md"};
+  std::vector<std::string> explain_options = options;
+  explain_options.push_back("--explain");
+
+  const RunResult explained = context_in(m_repo, explain_options);
+  EXPECT_EQ(explained.status, 0);
+  EXPECT_EQ(explained.err, "");
+
+  struct Expected {
+    std::string id, file, reason;
+  };
+  const std::vector<Expected> selected = {{"must", "1.md", "must-read"},
+                                          {"word", "2.md", "keyword `rollout`"},
+                                          {"glob", "3.md", "path `src/*.ts` matched `src/app.ts`"},
+                                          {"turn", "4.md", "path `src/**` matched `src/app.ts`"}};
+  std::string expected;
+  std::string expected_plain;
+  for (const Expected& standard : selected) {
+    const std::string object = "{\"id\":\"" + standard.id + "\",\"path\":\"" +
+                               path_of(standard.file) + "\",\"rule\":\"Rule of " + standard.id +
+                               ".\",\"relates-to\":[]";
+    const char* comma = expected.empty() ? "[" : ",";
+    expected += comma + object + ",\"reason\":\"" + standard.reason + "\"}";
+    expected_plain += comma + object + "}";
+  }
+  EXPECT_EQ(explained.out, expected + "]\n");
+  // Without the option, not a byte of the answer changes.
+  EXPECT_EQ(context_in(m_repo, options).out, expected_plain + "]\n");
+}
+
+TEST_F(Context, explain_escapes_what_it_quotes_and_keeps_an_empty_answer) {
+  m_repo.write("docs/quillstead/a.md", standard_text("a", "paths: [\"say \\\"hi\\\"/*\"]\n"));
+  const RunResult result = context_in(m_repo, {"--explain", "--paths", "say \"hi\"/x"});
+  EXPECT_EQ(result.out,
+            "[{\"id\":\"a\",\"path\":\"" + path_of("a.md") +
+                "\",\"rule\":\"Rule of a.\",\"relates-to\":[],"
+                "\"reason\":\"path `say \\\"hi\\\"/*` matched `say \\\"hi\\\"/x`\"}]\n");
+  EXPECT_EQ(context_in(m_repo, {"--explain", "--prompt", "nothing"}).out, "[]\n");
+}
+
 TEST_F(Context, node_order_follows_the_walk_then_the_pattern_order) {
   const std::string must_read = "must-read: true\n";
   m_repo.write("docs/quillstead/b.md", standard_text("b", must_read));

@@ -1,0 +1,40 @@
+#pragma once
+
+// Every standard a repository has and where each came from: what `list`
+// prints, and where `show` finds a standard's document.
+
+#include "check.hpp"
+#include "util/result.hpp"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillstead {
+
+// One standard of the repository, as `list` shows it.
+struct ListedStandard {
+  std::string id;
+  // The suite pin that gave it ("recommended@1"), or the path of its document:
+  // relative to the root and "/"-separated when it lies inside the root.
+  std::string source;
+  bool built_in = false; // given by a suite; otherwise read from `file`
+  bool must_read = false;
+  std::vector<std::string> superseded_by; // the ids that supersede it, in node order
+  std::vector<std::string> keywords;
+  std::vector<std::string> paths;
+  std::filesystem::path file; // the document that was read; empty for a built-in standard
+};
+
+// Every standard of the repository, in node order. Fails as load_repository_graph does.
+Result<std::vector<ListedStandard>, CheckError> list_standards(const std::filesystem::path& root);
+
+// The whole document of the standard with the id, unchanged: the file as it
+// is now, or the embedded text of a built-in standard. Fails as
+// load_repository_graph does, with the reading error of the file, or with
+// "unknown standard id: {}" followed by "; did you mean `…`?" when an id is close.
+Result<std::string, CheckError> standard_document(const std::filesystem::path& root,
+                                                  std::string_view id);
+
+} // namespace quillstead
