@@ -217,65 +217,87 @@ Files many_mistakes() {
   };
 }
 
+// One expected problem, and the three forms a list of them takes.
+struct Problem {
+  std::string path;
+  int line;
+  int column;
+  std::string severity;
+  std::string message;
+};
+
+struct Forms {
+  std::string text;   // the lines, without the summary
+  std::string json;   // the whole output
+  std::string github; // the lines, without the summary
+};
+
+// GitHub's escaping: "%" everywhere, and in a property also "," and ":".
+std::string escaped_for_github(std::string text, bool property) {
+  std::string out;
+  for (char c : text) {
+    if (c == '%') {
+      out += "%25";
+    } else if (property && c == ',') {
+      out += "%2C";
+    } else if (property && c == ':') {
+      out += "%3A";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Messages in these tests hold no quote or backslash, so JSON needs no escaping.
+Forms forms_of(const std::vector<Problem>& problems) {
+  Forms forms{"", "[", ""};
+  for (const Problem& p : problems) {
+    const std::string line = std::to_string(p.line);
+    const std::string column = std::to_string(p.column);
+    forms.text += p.path + ":" + line + ":" + column + ": " + p.severity + ": " + p.message + "\n";
+    forms.json += std::string(forms.json.size() > 1 ? "," : "") + "{\"path\":\"" + p.path +
+                  "\",\"line\":" + line + ",\"column\":" + column + ",\"severity\":\"" +
+                  p.severity + "\",\"message\":\"" + p.message + "\"}";
+    forms.github += "::" + p.severity + " file=" + escaped_for_github(p.path, true) +
+                    ",line=" + line + ",col=" + column +
+                    "::" + escaped_for_github(p.message, false) + "\n";
+  }
+  forms.json += "]\n";
+  return forms;
+}
+
 TEST(CheckAllForms, one_repository_with_many_mistakes_in_text_json_and_github) {
   TempDir dir;
   write_files(dir, many_mistakes());
-  struct Expected {
-    std::string path;
-    int line;
-    int column;
-    std::string message;
-  };
-  const std::vector<Expected> errors = {
-      {"quillstead.yaml", 2, 25, "unknown suite: recommended@9"},
-      {"docs/quillstead/f.md", 3, 8, "invalid standard document: Type error, expected: string"},
-      {"docs/quillstead/g.md", 1, 1,
+  const std::vector<Problem> errors = {
+      {"quillstead.yaml", 2, 25, "error", "unknown suite: recommended@9"},
+      {"docs/quillstead/f.md", 3, 8, "error",
+       "invalid standard document: Type error, expected: string"},
+      {"docs/quillstead/g.md", 1, 1, "error",
        "invalid standard document: document must start with a frontmatter block"},
-      {"quillstead.yaml", 5, 5,
+      {"quillstead.yaml", 5, 5, "error",
        "Pattern syntax error near position 5: wildcards are either regular `*` or recursive "
        "`**`"},
-      {"docs/quillstead/c,d:e.md", 2, 5,
+      {"docs/quillstead/c,d:e.md", 2, 5, "error",
        "invalid standard graph: duplicate standard id: a (docs/quillstead/a.md and "
        "docs/quillstead/c,d:e.md)"},
-      {"docs/quillstead/a.md", 5, 14,
+      {"docs/quillstead/a.md", 5, 14, "error",
        "invalid standard graph: a relates to unknown standard ghost"},
-      {"docs/quillstead/a.md", 5, 21, "invalid standard graph: a relates to unknown standard 50%"},
-      {"docs/quillstead/a.md", 4, 14,
+      {"docs/quillstead/a.md", 5, 21, "error",
+       "invalid standard graph: a relates to unknown standard 50%"},
+      {"docs/quillstead/a.md", 4, 14, "error",
        "invalid standard graph: supersedes relationships contain a cycle: a -> b -> a"},
   };
   const std::string summary = "quillstead check: 34 standards, 8 errors, 0 warnings\n";
-
-  std::string text;
-  std::string json = "[";
-  std::string github;
-  for (const Expected& e : errors) {
-    const std::string place = std::to_string(e.line) + ":" + std::to_string(e.column);
-    text += e.path + ":" + place + ": error: " + e.message + "\n";
-    json += std::string(json.size() > 1 ? "," : "") + "{\"path\":\"" + e.path +
-            "\",\"line\":" + std::to_string(e.line) + ",\"column\":" + std::to_string(e.column) +
-            ",\"severity\":\"error\",\"message\":\"" + e.message + "\"}";
-    std::string property = e.path;
-    for (const auto& [from, to] : {std::pair{",", "%2C"}, std::pair{":", "%3A"}}) {
-      for (std::size_t at = property.find(from); at != std::string::npos;
-           at = property.find(from, at + 3)) {
-        property.replace(at, 1, to);
-      }
-    }
-    std::string message = e.message;
-    if (const std::size_t percent = message.find('%'); percent != std::string::npos) {
-      message.replace(percent, 1, "%25");
-    }
-    github += "::error file=" + property + ",line=" + std::to_string(e.line) +
-              ",col=" + std::to_string(e.column) + "::" + message + "\n";
-  }
-  json += "]\n";
+  const Forms expected = forms_of(errors);
 
   const std::map<std::vector<std::string>, std::string> forms = {
-      {{"check", "--all"}, text + summary},
-      {{"check", "--format", "text"}, text + summary},
-      {{"check", "--strict"}, text + summary},
-      {{"check", "--format=json"}, json},
-      {{"check", "--format", "github", "--strict"}, github + summary},
+      {{"check", "--all"}, expected.text + summary},
+      {{"check", "--format", "text"}, expected.text + summary},
+      {{"check", "--strict"}, expected.text + summary},
+      {{"check", "--format=json"}, expected.json},
+      {{"check", "--format", "github", "--strict"}, expected.github + summary},
   };
   for (const auto& [args, out] : forms) {
     const RunResult result = run_in(dir, args);
@@ -290,6 +312,148 @@ TEST(CheckAllForms, one_repository_with_many_mistakes_in_text_json_and_github) {
   EXPECT_EQ(first.out, "");
   EXPECT_EQ(first.err, "quillstead check: unknown suite: recommended@9\n");
 }
+
+// ---- the silent mistakes: warnings, each at its place ---------------------------
+
+struct WarningCase {
+  const char* name;
+  Files files;
+  std::vector<Problem> warnings;
+  int standards;
+};
+
+void PrintTo(const WarningCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CheckAllWarnings : public ::testing::TestWithParam<WarningCase> {};
+
+// Each mistake once loaded without a word from plain `check`; `--all` names it
+// in every form, exits 0, and 1 under `--strict`.
+TEST_P(CheckAllWarnings, reports_each_silent_mistake_at_its_place_in_every_form) {
+  const WarningCase& c = GetParam();
+  TempDir dir;
+  write_files(dir, c.files);
+  const Forms expected = forms_of(c.warnings);
+  const std::string summary = "quillstead check: " + std::to_string(c.standards) +
+                              " standards, 0 errors, " + std::to_string(c.warnings.size()) +
+                              " warnings\n";
+  struct Run {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  };
+  const Run runs[] = {
+      {{"check", "--all"}, 0, expected.text + summary},
+      {{"check", "--strict"}, 1, expected.text + summary},
+      {{"check", "--format", "json"}, 0, expected.json},
+      {{"check", "--format", "github"}, 0, expected.github + summary},
+      {{"check"},
+       0,
+       "quillstead check: " + std::to_string(c.standards) + " standards, no problems\n"},
+  };
+  for (const Run& run : runs) {
+    const RunResult result = run_in(dir, run.args);
+    EXPECT_EQ(result.status, run.status) << run.args.back();
+    EXPECT_EQ(result.out, run.out) << run.args.back();
+    EXPECT_EQ(result.err, "") << run.args.back();
+  }
+}
+
+const std::string k_yaml = "quillstead.yaml";
+const std::string k_a = "docs/quillstead/a.md";
+
+std::string unknown_front_matter_key(const std::string& key, const std::string& known) {
+  return "unknown front-matter key `" + key + "` is ignored; did you mean `" + known + "`?";
+}
+
+const std::string k_cpp_warning = "keyword `c++` ends with `+`, so it matches only right before "
+                                  "a letter, digit or `_`, never on its own";
+const std::string k_net_warning = "keyword `.net` starts with `.`, so it matches only right after "
+                                  "a letter, digit or `_`, never on its own";
+const std::string k_glob_warning =
+    "path glob `src/***.ts` never matches: wildcards are either regular `*` or recursive `**`";
+const std::string k_rules_warning =
+    "the Rule section is read from the heading `## Rules`; did you mean `## Rule`?";
+
+// A standard with every front-matter and body mistake at once.
+const std::string k_careless_standard = "---\n"
+                                        "id: a\n"
+                                        "title: A\n"
+                                        "keywords: [c++, .net, rename]\n"
+                                        "paths: [\"src/***.ts\"]\n"
+                                        "must_read: true\n"
+                                        "---\n"
+                                        "## Rules\n"
+                                        "Always do a.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    SilentMistakes, CheckAllWarnings,
+    ::testing::Values(
+        WarningCase{
+            "suite_key_typo",
+            {{k_yaml, "version: 1\nsuite: [recommended@1]\n"}},
+            {{k_yaml, 2, 1, "warning", "unknown key `suite` is ignored; did you mean `suites`?"}},
+            0},
+        WarningCase{
+            "standard_key_typo",
+            {{k_yaml, "version: 1\nstandard: [team/*.md]\n"}, {"team/t.md", standard_text("t")}},
+            {{k_yaml, 2, 1, "warning",
+              "unknown key `standard` is ignored; did you mean `standards`?"}},
+            0},
+        WarningCase{"must_read_with_an_underscore",
+                    {{k_yaml, k_no_suites}, {k_a, standard_text("a", "must_read: true\n")}},
+                    {{k_a, 4, 1, "warning", unknown_front_matter_key("must_read", "must-read")}},
+                    1},
+        WarningCase{
+            "pattern_that_matches_nothing",
+            {{k_yaml, "version: 1\nstandards:\n  - docs/quillstead/**/*.md\n  - "
+                      "handbook/*.md\n"},
+             {k_a, standard_text("a")}},
+            {{k_yaml, 4, 5, "warning", "standards pattern `handbook/*.md` matches no file"}},
+            1},
+        WarningCase{"default_folder_with_other_extensions",
+                    {{"docs/quillstead/a.markdown", standard_text("a")}},
+                    {{"docs/quillstead/a.markdown", 1, 1, "warning",
+                      "`docs/quillstead/a.markdown` is not read: the default standards pattern "
+                      "`docs/quillstead/**/*.md` reads only `.md` files"}},
+                    31},
+        WarningCase{"paths_glob_that_never_compiles",
+                    {{k_yaml, k_no_suites}, {k_a, standard_text("a", "paths: [\"src/***.ts\"]\n")}},
+                    {{k_a, 4, 9, "warning", k_glob_warning}},
+                    1},
+        WarningCase{"rules_heading",
+                    {{k_yaml, k_no_suites}, {k_a, "---\nid: a\ntitle: A\n---\n## Rules\nx\n"}},
+                    {{k_a, 5, 1, "warning", k_rules_warning}},
+                    1},
+        WarningCase{
+            "keywords_that_need_a_letter_beside_them",
+            {{k_yaml, k_no_suites}, {k_a, standard_text("a", "keywords: [c++, .net]\n")}},
+            {{k_a, 4, 12, "warning", k_cpp_warning}, {k_a, 4, 17, "warning", k_net_warning}},
+            1},
+        WarningCase{"adapter_for_an_unknown_tool",
+                    {{k_yaml, "version: 1\nadapters:\n  cursor: true\n"}},
+                    {{k_yaml, 3, 3, "warning", "unknown tool `cursor` under `adapters`"}},
+                    0},
+        WarningCase{
+            "all_at_once",
+            {{k_yaml, "version: 1\n"
+                      "suite: [recommended@1]\n"
+                      "standards: [\"docs/quillstead/*.md\", \"handbook/*.md\"]\n"
+                      "adapters:\n"
+                      "  claude-code: true\n"
+                      "  cursor: true\n"},
+             {k_a, k_careless_standard}},
+            {{k_yaml, 2, 1, "warning", "unknown key `suite` is ignored; did you mean `suites`?"},
+             {k_yaml, 3, 37, "warning", "standards pattern `handbook/*.md` matches no file"},
+             {k_yaml, 6, 3, "warning", "unknown tool `cursor` under `adapters`"},
+             {k_a, 4, 12, "warning", k_cpp_warning},
+             {k_a, 4, 17, "warning", k_net_warning},
+             {k_a, 5, 9, "warning", k_glob_warning},
+             {k_a, 6, 1, "warning", unknown_front_matter_key("must_read", "must-read")},
+             {k_a, 8, 1, "warning", k_rules_warning}},
+            1}),
+    [](const ::testing::TestParamInfo<WarningCase>& param) { return param.param.name; });
 
 TEST(CheckAllForms, clean_repository_passes_in_every_form) {
   TempDir dir;

@@ -167,7 +167,9 @@ private:
   }
 
   void load_patterns() {
-    const bool is_default = m_config.standards.empty();
+    // Without quillstead.yaml the configuration lists the default pattern
+    // itself; either way nobody wrote it.
+    const bool is_default = m_config.standards.empty() || !m_scan.config_text;
     const std::vector<std::string> patterns =
         is_default ? std::vector<std::string>{std::string(k_default_standards_pattern)}
                    : m_config.standards;
