@@ -24,6 +24,7 @@ set(quillstead_core_sources
   src/core/update.cpp
   src/core/write_plan.cpp
   src/core/diagnostics/answer_size_warnings.cpp
+  src/core/diagnostics/check_all.cpp
   src/core/diagnostics/config_warnings.cpp
   src/core/diagnostics/document_parts.cpp
   src/core/diagnostics/document_position.cpp

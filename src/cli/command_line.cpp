@@ -5,6 +5,7 @@
 #include "util/utf8.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <span>
 #include <string_view>
@@ -24,9 +25,23 @@ constexpr std::string_view k_about = "Agent-context and documentation-governance
 constexpr std::string_view k_help_command_help =
     "Print this message or the help of the given subcommand(s)";
 
-enum class ArgumentId { prompt, paths, explain, tool, event, list_format, standard_id };
+enum class ArgumentId {
+  prompt,
+  paths,
+  explain,
+  tool,
+  event,
+  list_format,
+  standard_id,
+  all,
+  strict,
+  check_format
+};
 
 constexpr std::string_view k_list_formats[] = {"text", "json"};
+
+// In the order of CheckFormat, whose value is the index here.
+constexpr std::array<std::string_view, 3> k_check_formats = {"text", "json", "github"};
 
 struct ArgumentSpec {
   ArgumentId id;
@@ -80,7 +95,26 @@ const CommandSpec& command_table() {
            "configuration. Human- and CI-facing.",
            false,
            Command::check,
-           {},
+           {
+               {ArgumentId::all,
+                "--all",
+                "",
+                false,
+                false,
+                {},
+                "Report every problem at its file, line and column, then the warnings and a "
+                "summary, on stdout."},
+               {ArgumentId::strict,
+                "--strict",
+                "",
+                false,
+                false,
+                {},
+                "Fail on warnings too. Implies --all."},
+               {ArgumentId::check_format, "--format", "FORMAT", false, false, k_check_formats,
+                "The form of the report: lines, one JSON array, or GitHub workflow commands. "
+                "Implies --all."},
+           },
            {}},
           {"context",
            "Resolve the standards relevant to a prompt or a set of changed paths, as JSON on "
@@ -412,6 +446,22 @@ bool store_value(Cli& cli, ArgumentId id, const std::string& value) {
       return true;
     }
     return false;
+  case ArgumentId::check_format:
+    for (std::size_t k = 0; k < k_check_formats.size(); ++k) {
+      if (value == k_check_formats[k]) {
+        cli.format = static_cast<CheckFormat>(k);
+        cli.all = true;
+        return true;
+      }
+    }
+    return false;
+  case ArgumentId::strict:
+    cli.strict = true;
+    cli.all = true;
+    return true;
+  case ArgumentId::all:
+    cli.all = true;
+    return true;
   }
   return false;
 }

@@ -27,8 +27,14 @@ enum class Command {
 
 enum class ListFormat { text, json };
 
+// How `check --all` writes its problems.
+enum class CheckFormat { text, json, github };
+
 struct Cli {
   Command command = Command::init;
+  bool all = false;                            // check: every problem, not the first
+  bool strict = false;                         // check: a warning fails the run too
+  CheckFormat format = CheckFormat::text;      // check
   std::optional<std::string> prompt;           // context
   std::vector<std::string> paths;              // context, all occurrences in order
   bool explain = false;                        // context

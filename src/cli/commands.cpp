@@ -2,6 +2,8 @@
 
 #include "adapters/install.hpp"
 #include "check.hpp"
+#include "check_report.hpp"
+#include "diagnostics/check_all.hpp"
 #include "doctor.hpp"
 #include "hook_run.hpp"
 #include "init.hpp"
@@ -49,7 +51,19 @@ int run_init_command(const std::filesystem::path& root) {
                                   created_or_exists(report->example_created));
 }
 
-int run_check_command(const std::filesystem::path& root) {
+// Every problem, then the warnings and a summary, all on standard output.
+int run_check_all_command(const std::filesystem::path& root, const Cli& cli) {
+  const diagnostics::CheckAllReport report = diagnostics::check_all(root);
+  if (print_escaped_result("check", render_check_report(report, cli.format)) != 0) {
+    return 1;
+  }
+  return check_report_status(report, cli.strict);
+}
+
+int run_check_command(const std::filesystem::path& root, const Cli& cli) {
+  if (cli.all) {
+    return run_check_all_command(root, cli);
+  }
   auto count = run_check(root);
   if (!count) {
     return print_failure("check", count.error().message);
@@ -142,7 +156,7 @@ int run_command(const Cli& cli) {
   const std::filesystem::path root = current_repository_root();
   switch (cli.command) {
   case Command::check:
-    return run_check_command(root);
+    return run_check_command(root, cli);
   case Command::context:
     return run_context_command(root, cli);
   case Command::doctor:

@@ -35,11 +35,11 @@ Result<void, CheckError> ensure_config_inside(const std::filesystem::path& root)
 }
 
 CheckError unknown_suite(const std::string& pin) {
-  return CheckError{"unknown suite: " + pin};
+  return CheckError{unknown_suite_message(pin)};
 }
 
 CheckError invalid_graph(const GraphError& error) {
-  return CheckError{"invalid standard graph: " + error.message};
+  return CheckError{invalid_graph_message(error)};
 }
 
 // A pin that repeats an earlier one would add the same standards again, and
@@ -110,10 +110,18 @@ std::string invalid_configuration_message(const ConfigError& error) {
   return "invalid quillstead configuration: " + error.message;
 }
 
-Result<Config, CheckError> load_config(const std::filesystem::path& root) {
+std::string unknown_suite_message(std::string_view pin) {
+  return "unknown suite: " + std::string(pin);
+}
+
+std::string invalid_graph_message(const GraphError& error) {
+  return "invalid standard graph: " + error.message;
+}
+
+Result<std::optional<std::string>, CheckError> read_config_text(const std::filesystem::path& root) {
   const std::filesystem::path path = root / k_config_file_name;
   if (!file_io::exists(path)) {
-    return Config::default_config();
+    return std::optional<std::string>();
   }
   if (auto inside = ensure_config_inside(root); !inside) {
     return fail(std::move(inside.error()));
@@ -122,7 +130,18 @@ Result<Config, CheckError> load_config(const std::filesystem::path& root) {
   if (!text) {
     return fail(CheckError{text.error().message});
   }
-  auto config = parse_config(*text);
+  return std::optional<std::string>(std::move(*text));
+}
+
+Result<Config, CheckError> load_config(const std::filesystem::path& root) {
+  auto text = read_config_text(root);
+  if (!text) {
+    return fail(std::move(text.error()));
+  }
+  if (!*text) {
+    return Config::default_config();
+  }
+  auto config = parse_config(**text);
   if (!config) {
     return fail(invalid_configuration(config.error()));
   }

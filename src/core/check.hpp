@@ -9,7 +9,9 @@
 #include "util/result.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillstead {
@@ -19,12 +21,21 @@ struct CheckError {
   std::string message;
 };
 
-// The configuration at the root, or the default one when the file is absent.
+// The text of quillstead.yaml at the root, or nothing when the file is absent.
 // A quillstead.yaml that is a link leading outside the root is refused unread.
+Result<std::optional<std::string>, CheckError> read_config_text(const std::filesystem::path& root);
+
+// The configuration at the root, or the default one when the file is absent.
 Result<Config, CheckError> load_config(const std::filesystem::path& root);
 
 // "invalid quillstead configuration: " and the reader's diagnostic.
 std::string invalid_configuration_message(const ConfigError& error);
+
+// "unknown suite: " and the pin.
+std::string unknown_suite_message(std::string_view pin);
+
+// "invalid standard graph: " and the graph's message.
+std::string invalid_graph_message(const GraphError& error);
 
 // Fails with "unknown suite: {}" for the first pin that names no built-in suite.
 Result<void, CheckError> check_suite_pins(const Config& config);

@@ -22,10 +22,13 @@ namespace quillstead {
 namespace {
 
 // A diagnostic about one value: its path, the text, and where the value starts.
+// The message names `mark`; `place`, when set, is a closer place to point at
+// than the one the message names.
 struct Problem {
   std::string path;
   std::string message;
   yaml::Mark mark;
+  std::optional<yaml::Mark> place = std::nullopt;
 };
 
 template <typename T> using Read = Result<T, Problem>;
@@ -229,7 +232,9 @@ Read<Config> read_config(const yaml::Node& root) {
     }
     const auto index = static_cast<std::size_t>(name - k_config_keys.begin());
     if (seen[index]) {
-      return fail(Problem{"", "duplicate field `" + key.value + "`", root.start});
+      // The message names no place (the deserializer's wording); the
+      // diagnostic points at the repeated key.
+      return fail(Problem{"", "duplicate field `" + key.value + "`", root.start, key.start});
     }
     seen[index] = true;
     if (auto read = read_field(config, index, value, key.value); !read) {
@@ -259,18 +264,20 @@ Config Config::default_config() {
 Result<Config, ConfigError> parse_config(std::string_view text) {
   auto documents = yaml::read_documents(text, false);
   if (!documents) {
-    return fail(ConfigError{documents.error().display()});
+    return fail(ConfigError{documents.error().display(), documents.error().mark});
   }
   if (documents->empty()) {
-    return fail(ConfigError{"EOF while parsing a value"});
+    return fail(ConfigError{"EOF while parsing a value", std::nullopt});
   }
   auto config = read_config(documents->front());
   if (!config) {
-    return fail(ConfigError{render(config.error())});
+    const Problem& problem = config.error();
+    return fail(ConfigError{render(problem), problem.place.value_or(problem.mark)});
   }
   if (documents->size() > 1) {
     return fail(
-        ConfigError{"deserializing from YAML containing more than one document is not supported"});
+        ConfigError{"deserializing from YAML containing more than one document is not supported",
+                    (*documents)[1].start});
   }
   return std::move(*config);
 }

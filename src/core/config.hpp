@@ -3,9 +3,11 @@
 // The repository configuration file, quillstead.yaml.
 
 #include "util/result.hpp"
+#include "util/yaml_reader.hpp"
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +16,7 @@
 namespace quillstead {
 
 inline constexpr std::string_view k_config_file_name = "quillstead.yaml";
+inline constexpr std::string_view k_default_standards_folder = "docs/quillstead";
 inline constexpr std::string_view k_default_standards_pattern = "docs/quillstead/**/*.md";
 
 // The parsed quillstead.yaml. Keys left out of a present file take these defaults,
@@ -36,6 +39,7 @@ std::span<const std::string_view> config_keys();
 // The YAML reader's diagnostic for the first problem in the file.
 struct ConfigError {
   std::string message;
+  std::optional<yaml::Mark> place; // where in the file, when the reader knows it
 };
 
 // Reads the text of a whole configuration file; fails with the diagnostic of the

@@ -1,5 +1,7 @@
 #include "graph.hpp"
 
+#include <algorithm>
+#include <deque>
 #include <utility>
 
 // Nodes live in one vector in the order they were added; edges live in another.
@@ -13,6 +15,13 @@
 // stack, so a long chain of superseded standards cannot exhaust the call stack.
 // A node is discovered on entry and finished once all its edges are followed;
 // an edge to a discovered but unfinished node closes a cycle.
+//
+// find_graph_problems does not build the graph: it indexes the ids, checks
+// every link, and finds the groups of standards that reach one another
+// through supersedes links (strongly connected components, by Tarjan's
+// method with an explicit stack for the same reason). A group of two or more,
+// or one standard that supersedes itself, holds a cycle; the one reported is
+// the shortest from the group's first standard back to it.
 
 namespace quillstead {
 
@@ -82,6 +91,12 @@ GraphError duplicate_standard_id(std::string_view id) {
   return GraphError{"duplicate standard id: " + std::string(id)};
 }
 
+GraphError unknown_link_target(std::string_view source_id, EdgeKind kind,
+                               std::string_view target_id) {
+  return GraphError{std::string(source_id) + " " + std::string(edge_kind_word(kind)) +
+                    " unknown standard " + std::string(target_id)};
+}
+
 Result<void, GraphError> GraphBuilder::add_standard(Standard standard) {
   auto node = static_cast<std::uint32_t>(m_graph.m_nodes.size());
   auto [slot, inserted] = m_graph.m_index.try_emplace(standard.id, node);
@@ -113,8 +128,7 @@ Result<void, GraphError> GraphBuilder::insert_edges(std::string_view source_id,
   for (const std::string& target_id : target_ids) {
     const std::uint32_t* target = m_graph.find_node(target_id);
     if (target == nullptr) {
-      return fail(GraphError{std::string(source_id) + " " + std::string(edge_kind_word(kind)) +
-                             " unknown standard " + target_id});
+      return fail(unknown_link_target(source_id, kind, target_id));
     }
     add_edge(kind, *source, *target);
   }
@@ -195,6 +209,188 @@ Result<StandardGraph, GraphError> build_graph(std::vector<Standard> standards) {
     return fail(GraphError{"supersedes relationships contain a cycle"});
   }
   return std::move(builder).finish();
+}
+
+} // namespace quillstead
+
+// ---- every problem at once -------------------------------------------------
+
+namespace quillstead {
+namespace {
+
+// A supersedes link from one standard to another, and the item of the
+// source's list that names it.
+struct Link {
+  std::uint32_t target;
+  std::size_t item;
+};
+
+using Successors = std::vector<std::vector<Link>>;
+
+constexpr std::uint32_t k_unvisited = 0xFFFFFFFFu;
+
+// The groups of standards that reach one another through the links, each
+// found once, every standard in exactly one group.
+std::vector<std::vector<std::uint32_t>> strongly_connected_groups(const Successors& successors) {
+  const std::size_t count = successors.size();
+  std::vector<std::uint32_t> order(count, k_unvisited); // when each standard was first visited
+  std::vector<std::uint32_t> low(count, 0);
+  std::vector<bool> on_stack(count, false);
+  std::vector<std::uint32_t> visited; // Tarjan's stack of standards not yet grouped
+  std::vector<SearchFrame> frames;    // the depth-first search's own stack
+  std::vector<std::vector<std::uint32_t>> groups;
+  std::uint32_t next_order = 0;
+
+  const auto visit = [&](std::uint32_t node) {
+    order[node] = low[node] = next_order++;
+    visited.push_back(node);
+    on_stack[node] = true;
+    frames.push_back({node, 0});
+  };
+  for (std::uint32_t start = 0; start < count; ++start) {
+    if (order[start] != k_unvisited) {
+      continue;
+    }
+    visit(start);
+    while (!frames.empty()) {
+      SearchFrame& frame = frames.back();
+      const std::uint32_t node = frame.node;
+      if (frame.next_edge < successors[node].size()) {
+        const std::uint32_t target = successors[node][frame.next_edge++].target;
+        if (order[target] == k_unvisited) {
+          visit(target);
+        } else if (on_stack[target]) {
+          low[node] = std::min(low[node], order[target]);
+        }
+        continue;
+      }
+      frames.pop_back();
+      if (!frames.empty()) {
+        low[frames.back().node] = std::min(low[frames.back().node], low[node]);
+      }
+      if (low[node] != order[node]) {
+        continue;
+      }
+      std::vector<std::uint32_t> group;
+      std::uint32_t member = k_unvisited;
+      while (member != node) {
+        member = visited.back();
+        visited.pop_back();
+        on_stack[member] = false;
+        group.push_back(member);
+      }
+      groups.push_back(std::move(group));
+    }
+  }
+  return groups;
+}
+
+// The shortest way from `first` back to itself through standards of its own
+// group, as the links taken; empty when there is none.
+std::vector<Link> shortest_cycle(const Successors& successors,
+                                 const std::vector<std::uint32_t>& group_of, std::uint32_t first) {
+  std::unordered_map<std::uint32_t, Link> reached_by; // each standard's link from its predecessor
+  std::unordered_map<std::uint32_t, std::uint32_t> predecessor;
+  std::deque<std::uint32_t> queue{first};
+  const auto in_group = [&](std::uint32_t node) { return group_of[node] == group_of[first]; };
+  while (!queue.empty()) {
+    const std::uint32_t node = queue.front();
+    queue.pop_front();
+    for (const Link& link : successors[node]) {
+      if (link.target == first) {
+        std::vector<Link> cycle{link};
+        for (std::uint32_t step = node; step != first; step = predecessor[step]) {
+          cycle.push_back(reached_by[step]);
+        }
+        std::reverse(cycle.begin(), cycle.end());
+        return cycle;
+      }
+      if (in_group(link.target) && reached_by.try_emplace(link.target, link).second) {
+        predecessor[link.target] = node;
+        queue.push_back(link.target);
+      }
+    }
+  }
+  return {};
+}
+
+GraphProblem cycle_problem(std::span<const Standard> standards, std::uint32_t first,
+                           const std::vector<Link>& cycle) {
+  std::string ids = standards[first].id;
+  for (const Link& link : cycle) {
+    ids += " -> " + standards[link.target].id;
+  }
+  GraphProblem problem;
+  problem.kind = GraphProblem::Kind::supersedes_cycle;
+  problem.error = GraphError{"supersedes relationships contain a cycle: " + ids};
+  problem.standard = first;
+  problem.item = cycle.front().item;
+  return problem;
+}
+
+} // namespace
+
+std::vector<GraphProblem> find_graph_problems(std::span<const Standard> standards) {
+  std::vector<GraphProblem> problems;
+  std::unordered_map<std::string_view, std::uint32_t> holders;
+  holders.reserve(standards.size());
+  for (std::uint32_t node = 0; node < standards.size(); ++node) {
+    const auto [holder, inserted] = holders.try_emplace(standards[node].id, node);
+    if (!inserted) {
+      GraphProblem problem;
+      problem.error = duplicate_standard_id(standards[node].id);
+      problem.standard = node;
+      problem.first_holder = holder->second;
+      problems.push_back(std::move(problem));
+    }
+  }
+
+  // Only the first holder of an id is a node of the graph, so only its
+  // supersedes links can close a cycle.
+  Successors successors(standards.size());
+  for (std::uint32_t node = 0; node < standards.size(); ++node) {
+    const Standard& standard = standards[node];
+    const bool is_node = holders.at(standard.id) == node;
+    for (const EdgeKind kind : {EdgeKind::Supersedes, EdgeKind::RelatesTo}) {
+      const auto& targets =
+          kind == EdgeKind::Supersedes ? standard.supersedes : standard.relates_to;
+      for (std::size_t item = 0; item < targets.size(); ++item) {
+        const auto target = holders.find(targets[item]);
+        if (target == holders.end()) {
+          GraphProblem problem;
+          problem.kind = GraphProblem::Kind::unknown_link;
+          problem.error = unknown_link_target(standard.id, kind, targets[item]);
+          problem.standard = node;
+          problem.list = kind;
+          problem.item = item;
+          problems.push_back(std::move(problem));
+        } else if (kind == EdgeKind::Supersedes && is_node) {
+          successors[node].push_back({target->second, item});
+        }
+      }
+    }
+  }
+
+  const auto groups = strongly_connected_groups(successors);
+  std::vector<std::uint32_t> group_of(standards.size());
+  for (std::uint32_t group = 0; group < groups.size(); ++group) {
+    for (const std::uint32_t member : groups[group]) {
+      group_of[member] = group;
+    }
+  }
+  std::vector<GraphProblem> cycles;
+  for (const auto& group : groups) {
+    const std::uint32_t first = *std::min_element(group.begin(), group.end());
+    const std::vector<Link> cycle = shortest_cycle(successors, group_of, first);
+    if (!cycle.empty()) {
+      cycles.push_back(cycle_problem(standards, first, cycle));
+    }
+  }
+  std::sort(cycles.begin(), cycles.end(),
+            [](const GraphProblem& a, const GraphProblem& b) { return a.standard < b.standard; });
+  problems.insert(problems.end(), std::make_move_iterator(cycles.begin()),
+                  std::make_move_iterator(cycles.end()));
+  return problems;
 }
 
 } // namespace quillstead

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,6 +31,10 @@ struct GraphError {
 
 // The error of a second standard with an id already taken: "duplicate standard id: {}".
 GraphError duplicate_standard_id(std::string_view id);
+
+// The error of a link to an id no standard holds: "{source} {kind word} unknown standard {target}".
+GraphError unknown_link_target(std::string_view source_id, EdgeKind kind,
+                               std::string_view target_id);
 
 class StandardGraph {
 public:
@@ -105,5 +110,32 @@ private:
 // Takes ownership of the standards; fails on a duplicate id, an unknown link
 // target or a cycle of "supersedes" links.
 Result<StandardGraph, GraphError> build_graph(std::vector<Standard> standards);
+
+// One problem that keeps a set of standards from forming a graph, with what
+// is needed to place it in the document it belongs to.
+struct GraphProblem {
+  enum class Kind { duplicate_id, unknown_link, supersedes_cycle };
+  Kind kind = Kind::duplicate_id;
+  // The message as build_graph words it; a cycle's adds its ids in order:
+  // "supersedes relationships contain a cycle: a -> b -> a".
+  GraphError error;
+  // Index of the standard it belongs to: the later holder of a repeated id,
+  // the standard whose list names the unknown target, or the cycle's first.
+  std::size_t standard = 0;
+  // duplicate_id: index of the standard that holds the id first.
+  std::size_t first_holder = 0;
+  // unknown_link and supersedes_cycle: the list (supersedes or relates-to) and
+  // the item in it that names the unknown target, or the cycle's next id.
+  EdgeKind list = EdgeKind::Supersedes;
+  std::size_t item = 0;
+};
+
+// Every problem build_graph stops at the first of: each standard whose id an
+// earlier one holds, then each link target that no standard holds (in the
+// standards' order, supersedes before relates-to, in list order; a repeated
+// id's links are checked too), then one cycle for each group of standards
+// that supersede one another in a circle, starting at the group's first
+// standard. Empty when build_graph would succeed.
+std::vector<GraphProblem> find_graph_problems(std::span<const Standard> standards);
 
 } // namespace quillstead

@@ -73,8 +73,9 @@ bool is_delimiter(std::string_view line) {
   return trim_white_space_end(line) == k_delimiter;
 }
 
-FrontMatterError deserialize_error(std::string detail) {
-  return FrontMatterError{FrontMatterError::Kind::deserialize_error, std::move(detail)};
+FrontMatterError deserialize_error(std::string detail,
+                                   std::optional<yaml::Mark> mark = std::nullopt) {
+  return FrontMatterError{FrontMatterError::Kind::deserialize_error, std::move(detail), mark};
 }
 
 // The value of a closed block's text; nothing for an empty or null one.
@@ -89,8 +90,9 @@ Result<std::optional<yaml::Node>, FrontMatterError> read_block(std::string_view 
   if (!documents) {
     const yaml::SyntaxError& error = documents.error();
     return fail(deserialize_error(error.problem + " at byte " + std::to_string(error.mark.offset) +
-                                  " line " + std::to_string(error.mark.line) + " column " +
-                                  std::to_string(error.mark.column)));
+                                      " line " + std::to_string(error.mark.line) + " column " +
+                                      std::to_string(error.mark.column),
+                                  error.mark));
   }
   if (documents->empty()) {
     return std::optional<yaml::Node>();
@@ -194,6 +196,15 @@ Result<void, FrontMatterError> read_standard_field(standard::Frontmatter& record
   }
 }
 
+// The document's error for a front-matter problem, at its place in the file.
+StandardError front_matter_problem(std::string_view document, const FrontMatterError& error) {
+  StandardError problem{error.display()};
+  if (error.mark) {
+    problem.place = diagnostics::front_matter_position(document, *error.mark);
+  }
+  return problem;
+}
+
 } // namespace
 
 std::string FrontMatterError::display() const {
@@ -264,14 +275,14 @@ named_values(const yaml::Node& mapping, std::span<const std::string_view> names)
 Result<std::string, FrontMatterError> read_string(const yaml::Node& value) {
   if (value.kind != yaml::NodeKind::scalar ||
       yaml::scalar_type(value) != yaml::ScalarType::string) {
-    return fail(type_error("string"));
+    return fail(type_error("string", value));
   }
   return value.value;
 }
 
 Result<std::vector<std::string>, FrontMatterError> read_string_list(const yaml::Node& value) {
   if (value.kind != yaml::NodeKind::sequence) {
-    return fail(type_error("array"));
+    return fail(type_error("array", value));
   }
   std::vector<std::string> list;
   list.reserve(value.items.size());
@@ -288,13 +299,13 @@ Result<std::vector<std::string>, FrontMatterError> read_string_list(const yaml::
 Result<bool, FrontMatterError> read_boolean(const yaml::Node& value) {
   if (value.kind != yaml::NodeKind::scalar ||
       yaml::scalar_type(value) != yaml::ScalarType::boolean) {
-    return fail(type_error("boolean"));
+    return fail(type_error("boolean", value));
   }
   return value.value.front() == 't' || value.value.front() == 'T';
 }
 
-FrontMatterError type_error(std::string_view expected) {
-  return FrontMatterError{FrontMatterError::Kind::type_error, std::string(expected)};
+FrontMatterError type_error(std::string_view expected, const yaml::Node& found) {
+  return FrontMatterError{FrontMatterError::Kind::type_error, std::string(expected), found.start};
 }
 
 FrontMatterError missing_field(std::string_view name) {
@@ -326,14 +337,14 @@ Result<Frontmatter, FrontMatterError> read_frontmatter(const yaml::Node& value) 
 Result<Standard, StandardError> parse_standard(std::string_view text, std::filesystem::path path) {
   auto split = split_front_matter(text);
   if (!split) {
-    return fail(StandardError{split.error().display()});
+    return fail(front_matter_problem(text, split.error()));
   }
   if (!split->front_matter) {
     return fail(StandardError{std::string(k_no_front_matter_message)});
   }
   auto front = standard::read_frontmatter(*split->front_matter);
   if (!front) {
-    return fail(StandardError{front.error().display()});
+    return fail(front_matter_problem(text, front.error()));
   }
   auto rule = extract_section(split->body, "Rule");
   if (!rule) {

@@ -3,6 +3,7 @@
 // Standard documents: Markdown with a YAML front-matter block and a required
 // "## Rule" section.
 
+#include "diagnostics/document_position.hpp"
 #include "util/result.hpp"
 #include "util/yaml_reader.hpp"
 
@@ -41,6 +42,8 @@ struct Standard {
 // Why a standard document was rejected; displayed with the module's prefix.
 struct StandardError {
   std::string message;
+  // Where in the document, when a place closer than its start is known.
+  std::optional<diagnostics::FilePosition> place = std::nullopt;
   std::string display() const { return "invalid standard document: " + message; }
 };
 
@@ -49,6 +52,9 @@ struct FrontMatterError {
   enum class Kind { type_error, deserialize_error };
   Kind kind = Kind::deserialize_error;
   std::string detail; // expected type name, or the deserialize description
+  // Where in the front-matter text: the value of the wrong type, or the
+  // syntax error. Absent for a missing field, which has no place of its own.
+  std::optional<yaml::Mark> mark = std::nullopt;
   std::string display() const;
 };
 
@@ -87,8 +93,9 @@ Result<std::vector<std::string>, FrontMatterError> read_string_list(const yaml::
 // A YAML boolean, else the type error for "boolean".
 Result<bool, FrontMatterError> read_boolean(const yaml::Node& value);
 
-// The type error naming the expected type, and the error for a missing key.
-FrontMatterError type_error(std::string_view expected);
+// The type error naming the expected type, placed at the value found instead,
+// and the error for a missing key.
+FrontMatterError type_error(std::string_view expected, const yaml::Node& found);
 FrontMatterError missing_field(std::string_view name);
 
 // Reads a front-matter value into a record: `read_field(index, value)` gets the
@@ -101,7 +108,7 @@ Result<void, FrontMatterError>
 read_fields(const yaml::Node& value, std::span<const std::string_view> names,
             std::initializer_list<std::size_t> required, ReadField&& read_field) {
   if (value.kind != yaml::NodeKind::mapping) {
-    return fail(type_error("hash map"));
+    return fail(type_error("hash map", value));
   }
   const auto present = named_values(value, names);
   for (const auto& [key, field] : present) {

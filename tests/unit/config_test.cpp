@@ -1,7 +1,9 @@
 #include "config.hpp"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace quillstead {
 namespace {
@@ -132,6 +134,31 @@ TEST(ParseConfig, reports_the_first_problem_as_the_deserializer_does) {
     auto config = parse_config(c.text);
     ASSERT_FALSE(config) << c.text;
     EXPECT_EQ(config.error().message, c.message) << c.text;
+  }
+}
+
+TEST(ParseConfig, error_place_is_where_the_reader_found_the_problem) {
+  const struct {
+    std::string_view text;
+    std::optional<std::pair<std::size_t, std::size_t>> place;
+  } cases[] = {
+      {"", std::nullopt},
+      {"{}", std::pair{1u, 1u}},
+      {"# c\nsuites: []\n", std::pair{2u, 1u}},
+      // The message names no place here; the diagnostic points at the repeated key.
+      {"version: 1\nversion: 2\n", std::pair{2u, 1u}},
+      {"version: 1\nsuites: [a, [b]]\n", std::pair{2u, 13u}},
+      {"version: 1\n---\nversion: 2\n", std::pair{3u, 1u}},
+      {"version: [1\n", std::pair{2u, 1u}},
+  };
+  for (const auto& c : cases) {
+    auto config = parse_config(c.text);
+    ASSERT_FALSE(config) << c.text;
+    const auto& place = config.error().place;
+    ASSERT_EQ(place.has_value(), c.place.has_value()) << c.text;
+    if (place) {
+      EXPECT_EQ(std::pair(place->line, place->column), *c.place) << c.text;
+    }
   }
 }
 

@@ -182,5 +182,90 @@ TEST(GraphBuilder, steps_can_run_one_at_a_time) {
   EXPECT_EQ(ids_of(graph.related_to("a")), (std::vector<std::string>{"b", "b"}));
 }
 
+// ---- every problem at once ---------------------------------------------------
+
+// A problem as "standard:list:item message", short enough to compare in a table.
+std::vector<std::string> described(const std::vector<GraphProblem>& problems) {
+  std::vector<std::string> lines;
+  for (const GraphProblem& problem : problems) {
+    std::string where = std::to_string(problem.standard);
+    if (problem.kind == GraphProblem::Kind::duplicate_id) {
+      where += " after " + std::to_string(problem.first_holder);
+    } else {
+      where += ":" + std::string(edge_kind_word(problem.list)) + ":" + std::to_string(problem.item);
+    }
+    lines.push_back(where + " " + problem.error.message);
+  }
+  return lines;
+}
+
+TEST(FindGraphProblems, finds_every_problem_in_order_with_its_place) {
+  const std::vector<Standard> standards = {
+      make_standard("a", {"b", "x"}, {"y"}), // 0: unknown x and y; a -> b -> a
+      make_standard("b", {"a"}),             // 1
+      make_standard("a", {"z"}),             // 2: a second a, whose link is checked too
+      make_standard("c", {"d"}),             // 3: c -> d -> e -> c, first at c
+      make_standard("d", {"e"}),             // 4
+      make_standard("e", {"c", "d"}),        // 5: the shorter way back to d is no cycle of c's
+      make_standard("s", {"s"}),             // 6: supersedes itself
+      make_standard("b"),                    // 7
+  };
+  EXPECT_EQ(described(find_graph_problems(standards)),
+            (std::vector<std::string>{
+                "2 after 0 duplicate standard id: a",
+                "7 after 1 duplicate standard id: b",
+                "0:supersedes:1 a supersedes unknown standard x",
+                "0:relates to:0 a relates to unknown standard y",
+                "2:supersedes:0 a supersedes unknown standard z",
+                "0:supersedes:0 supersedes relationships contain a cycle: a -> b -> a",
+                "3:supersedes:0 supersedes relationships contain a cycle: c -> d -> e -> c",
+                "6:supersedes:0 supersedes relationships contain a cycle: s -> s",
+            }));
+}
+
+TEST(FindGraphProblems, names_the_shortest_cycle_through_the_first_standard) {
+  // One group: a -> b -> c -> a and a -> c -> a; the second is reported.
+  const std::vector<Standard> standards = {make_standard("a", {"b", "c"}),
+                                           make_standard("b", {"c"}), make_standard("c", {"a"})};
+  EXPECT_EQ(described(find_graph_problems(standards)),
+            (std::vector<std::string>{
+                "0:supersedes:1 supersedes relationships contain a cycle: a -> c -> a"}));
+}
+
+TEST(FindGraphProblems, agrees_with_build_graph_on_what_is_valid) {
+  const std::vector<std::vector<Standard>> valid = {
+      {},
+      {make_standard("a", {}, {"b"}), make_standard("b", {}, {"a"})},
+      {make_standard("top", {"left", "right"}), make_standard("left", {"bottom"}),
+       make_standard("right", {"bottom"}), make_standard("bottom")},
+      {make_standard("a", {"b"}), make_standard("b", {}, {"a"})},
+  };
+  for (const auto& standards : valid) {
+    EXPECT_TRUE(build_graph(standards).has_value());
+    EXPECT_EQ(described(find_graph_problems(standards)), std::vector<std::string>{});
+  }
+  // The first problem build_graph meets is among those found.
+  const std::vector<std::vector<Standard>> invalid = {
+      {make_standard("a"), make_standard("a")},
+      {make_standard("a", {}, {"x"})},
+      {make_standard("root", {"a"}), make_standard("a", {"b"}), make_standard("b", {"a"})},
+  };
+  for (const auto& standards : invalid) {
+    const auto problems = find_graph_problems(standards);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems.front().error.message.rfind(build_graph(standards).error().message, 0), 0u)
+        << problems.front().error.message;
+  }
+}
+
+TEST(FindGraphProblems, long_supersedes_cycle_does_not_exhaust_the_stack) {
+  const auto problems = find_graph_problems(supersedes_chain(100000, true));
+  ASSERT_EQ(problems.size(), 1u);
+  const std::string& message = problems.front().error.message;
+  EXPECT_EQ(message.rfind("supersedes relationships contain a cycle: s0 -> s1 -> s2 -> ", 0), 0u);
+  EXPECT_TRUE(message.ends_with(" -> s99998 -> s99999 -> s0"));
+  EXPECT_TRUE(find_graph_problems(supersedes_chain(100000, false)).empty());
+}
+
 } // namespace
 } // namespace quillstead

@@ -1,6 +1,7 @@
 #include "standard.hpp"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -160,6 +161,36 @@ TEST(ParseStandard, rejects_missing_front_matter_and_rule) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(standard_error(c.text), c.message) << c.text;
+  }
+}
+
+// The place is in the file: the opening line and any blank lines before the
+// front matter's text count.
+TEST(ParseStandard, error_place_is_the_line_and_column_in_the_file) {
+  const struct {
+    std::string_view text;
+    std::optional<std::pair<std::size_t, std::size_t>> place; // absent: the file's start
+  } cases[] = {
+      {"---\n- a\n---\n## Rule\nR\n", std::pair{2u, 1u}},
+      {"---\n\nid: 1\ntitle: t\n---\n## Rule\nR\n", std::pair{3u, 5u}},
+      // The block's text starts after its white space, so the second line is
+      // indented beyond the first: a syntax error at its colon.
+      {"---\n\n  id: 1\n  title: t\n---\n## Rule\nR\n", std::pair{4u, 8u}},
+      {"---\nid: x\ntitle: t\nrelates-to: [a, 1]\n---\n## Rule\nR\n", std::pair{4u, 17u}},
+      {"---\nid: x\ntitle: t\nkeywords: [\"é\", 1]\n---\n## Rule\nR\n", std::pair{4u, 17u}},
+      {"---\r\nid: x\r\ntitle: t\r\nkeywords: [\r\n---\r\n## Rule\r\nR\r\n", std::pair{5u, 1u}},
+      {"---\nid: x\n---\n## Rule\nR\n", std::nullopt},
+      {"## Rule\nR\n", std::nullopt},
+      {"---\nid: x\ntitle: t\n---\nno rule\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto standard = parse_standard(c.text, "s.md");
+    ASSERT_FALSE(standard) << c.text;
+    const auto& place = standard.error().place;
+    ASSERT_EQ(place.has_value(), c.place.has_value()) << c.text;
+    if (place) {
+      EXPECT_EQ(std::pair(place->line, place->column), *c.place) << c.text;
+    }
   }
 }
 

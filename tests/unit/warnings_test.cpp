@@ -278,7 +278,8 @@ TEST(CollectWarnings, every_mistake_at_once_in_file_order) {
       warnings_of(scan),
       (std::vector<Expected>{
           {"quillstead.yaml", 2, 38, "standards pattern `docs/old/*.md` matches no file"},
-          {"quillstead.yaml", 3, 12, "unknown tool `claude` under `adapters`"},
+          {"quillstead.yaml", 3, 12,
+           "unknown tool `claude` under `adapters`; did you mean `claude-code`?"},
           {"quillstead.yaml", 4, 1, "unknown key `suite` is ignored; did you mean `suites`?"},
           {"docs/quillstead/b.md", 4, 12,
            "keyword `c++` ends with `+`, so it matches only right before a letter, digit or "

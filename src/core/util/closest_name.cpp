@@ -63,6 +63,15 @@ std::optional<std::string_view> find(std::string_view typed,
       best_distance = distance;
     }
   }
+  if (!best && typed.size() >= 3) {
+    // A name typed short, as "claude" for "claude-code".
+    const auto longer = std::find_if(known.begin(), known.end(), [&](std::string_view name) {
+      return name.size() > typed.size() && edit_distance(typed, name.substr(0, typed.size())) == 0;
+    });
+    if (longer != known.end()) {
+      best = *longer;
+    }
+  }
   return best;
 }
 

@@ -13,8 +13,10 @@ namespace quillstead::closest_name {
 
 // The known name nearest to `typed`, when it is close enough to be the name
 // meant: at most one edit for names of up to four characters, two up to eight,
-// three beyond; "_" and "-" and letter case count as no edit. Ties go to the
-// earlier name in `known`. Nothing when `typed` is itself known.
+// three beyond; "_" and "-" and letter case count as no edit. Failing that, a
+// name that `typed` begins, for three characters or more ("claude" for
+// "claude-code"). Ties go to the earlier name in `known`. Nothing when `typed`
+// is itself known.
 std::optional<std::string_view> find(std::string_view typed,
                                      std::span<const std::string_view> known);
 
