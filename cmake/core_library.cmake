@@ -37,6 +37,7 @@ set(quillstead_core_sources
   src/core/adapters/hook_input.cpp
   src/core/adapters/install.cpp
   src/core/adapters/session_state.cpp
+  src/core/adapters/tool_call_paths.cpp
   src/core/util/closest_name.cpp
   src/core/util/contained_path.cpp
   src/core/util/directory_lock.cpp

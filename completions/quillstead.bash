@@ -6,7 +6,7 @@
 
 _quillstead_commands='init check context doctor adapters update list show help'
 _quillstead_tools='claude-code codex'
-_quillstead_events='user-prompt-submit session-start'
+_quillstead_events='user-prompt-submit session-start pre-tool-use'
 
 # The options each command takes; --paths alone may be given more than once.
 _quillstead_options() {

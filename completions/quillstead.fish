@@ -87,4 +87,4 @@ complete -c quillstead -n '__quillstead_at help adapters' -a enable
 
 # The hidden hook command, once it is typed.
 complete -c quillstead -n '__quillstead_at adapter-hook' -a 'claude-code codex' -d 'Agent tool'
-complete -c quillstead -n '__quillstead_command adapter-hook' -l event -x -a 'user-prompt-submit session-start' -d 'Hook event'
+complete -c quillstead -n '__quillstead_command adapter-hook' -l event -x -a 'user-prompt-submit session-start pre-tool-use' -d 'Hook event'

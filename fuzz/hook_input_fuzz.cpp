@@ -1,11 +1,13 @@
 // The hook's reading of an agent tool's event, and the answer built from it
-// over the built-in catalog: any input gives a usable session id or none, and
-// the answer, when there is one, is one line of valid JSON.
+// over the built-in catalog: any input gives a usable session id or none, a
+// tool call's paths all lie below the root, and the answer, when there is one,
+// is one line of valid JSON.
 
 #include "adapters/claude_code_hook.hpp"
 #include "adapters/context_limit.hpp"
 #include "adapters/hook_input.hpp"
 #include "adapters/session_state.hpp"
+#include "adapters/tool_call_paths.hpp"
 #include "fuzz_support.hpp"
 #include "suite.hpp"
 #include "util/json_text.hpp"
@@ -61,6 +63,22 @@ void check_answer(const std::optional<std::string>& answer) {
           "the answer stays within what the agent tools keep");
 }
 
+void check_tool_call(std::string_view input) {
+  const HookInputs inputs = read_hook_inputs(input, AdapterHookEvent::pre_tool_use);
+  require(!inputs.prompt, "a tool call never reads the prompt");
+  const auto paths = tool_call_paths(inputs, "/repo");
+  for (const std::string& path : paths) {
+    const std::filesystem::path relative(path);
+    require(!path.empty() && relative.is_relative(), "a tool call's path is relative to the root");
+    for (const auto& part : relative) {
+      require(part != ".." && part != ".", "a tool call's path is normal and below the root");
+    }
+  }
+  SessionState state;
+  check_answer(
+      tool_use_hook_response(tool_use_matches(catalog().graph, catalog().skills, paths), 0, state));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -82,5 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_answer(claude_code_hook_response(catalog().graph, catalog().skills, event, inputs.prompt,
                                            2, state));
   }
+  check_tool_call(input);
   return 0;
 }

@@ -101,6 +101,11 @@ write("hook_input_fuzz", from_tests("tests/unit/debounce_test.cpp", "tests/e2e/h
     b'{"session_id":"01a280d5-b40b","hook_event_name":"SessionStart","source":"startup"}',
     b'{"session_id":"../x","prompt":"Where is the API key stored?"}',
     b'{"session_id":42,"prompt":"naming a variable name"}',
+    b'{"session_id":"s","cwd":"/repo","hook_event_name":"PreToolUse","tool_name":"Read",'
+    b'"tool_input":{"file_path":"/repo/web/App.tsx"}}\n',
+    b'{"session_id":"s","cwd":"/repo/src","hook_event_name":"PreToolUse","tool_name":"apply_patch",'
+    b'"tool_input":{"command":"*** Begin Patch\\n*** Update File: app/App.tsx\\n@@\\n-a\\n+b\\n'
+    b'*** Add File: ../db/1.sql\\n+x\\n*** End Patch"}}',
 })
 write("state_file_fuzz", from_tests("tests/unit/debounce_test.cpp", "tests/e2e/hook_e2e_test.cpp",
                                     keep=json_like) | {

@@ -3,11 +3,13 @@
 #include "adapters/claude_code_hook.hpp"
 #include "adapters/hook_input.hpp"
 #include "adapters/session_state.hpp"
+#include "adapters/tool_call_paths.hpp"
 #include "check.hpp"
 #include "config.hpp"
 #include "repository_root.hpp"
 #include "util/file_io.hpp"
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <optional>
@@ -39,30 +41,90 @@ Config fallback_config() {
   return Config{};
 }
 
-std::optional<std::string> answer_event(AdapterHookEvent event) {
-  const std::string input = read_standard_input();
-  const auto inputs = adapters::read_hook_inputs(input, event);
-  const auto root = current_repository_root();
-  const auto graph = load_repository_graph(root);
+// The agent tool waits for the hook before it goes on, so a run that sees no
+// other run of the session finish for this long answers without the state.
+constexpr std::chrono::milliseconds k_session_state_wait{1500};
+
+// Runs `answer` on the session's state and stores what it leaves there, the
+// read-modify-write under the session's lock. Without a session id, or when
+// another run holds the session too long, `answer` gets a fresh state that is
+// not stored.
+template <typename Answer>
+std::optional<std::string> with_session_state(const std::optional<std::string>& session_id,
+                                              Answer answer) {
+  adapters::SessionState state;
+  if (!session_id) {
+    return answer(state);
+  }
+  const auto state_file = adapters::session_state_path(*session_id);
+  const auto lock = adapters::lock_session_state(state_file, k_session_state_wait);
+  if (!lock) {
+    return answer(state);
+  }
+  state = adapters::load_session_state(state_file).value_or(adapters::SessionState{});
+  auto text = answer(state);
+  adapters::store_session_state(state_file, state);
+  return text;
+}
+
+struct LoadedRepository {
+  StandardGraph graph;
+  Config config;
+  std::vector<Skill> skills;
+};
+
+std::optional<LoadedRepository> load_repository(const std::filesystem::path& root) {
+  auto graph = load_repository_graph(root);
   if (!graph) {
     return std::nullopt;
   }
   auto loaded_config = load_config(root);
-  const Config config = loaded_config ? std::move(*loaded_config) : fallback_config();
-  const auto skills = load_suite_skills(config);
+  Config config = loaded_config ? std::move(*loaded_config) : fallback_config();
+  auto skills = load_suite_skills(config);
+  return LoadedRepository{std::move(*graph), std::move(config), std::move(skills)};
+}
 
-  std::optional<std::filesystem::path> state_file;
-  adapters::SessionState state;
-  if (inputs.session_id) {
-    state_file = adapters::session_state_path(*inputs.session_id);
-    state = adapters::load_session_state(*state_file).value_or(adapters::SessionState{});
+// Comes before every matching tool call, which waits for it: a call that
+// names no file of the repository loads nothing, and one whose files select
+// nothing leaves the session's state alone.
+std::optional<std::string> answer_tool_use(const adapters::HookInputs& inputs) {
+  const auto root = current_repository_root();
+  const auto paths = adapters::tool_call_paths(inputs, root);
+  if (paths.empty()) {
+    return std::nullopt;
   }
-  auto answer = adapters::claude_code_hook_response(*graph, skills, event, inputs.prompt,
-                                                    config.reinject_after_prompts, state);
-  if (state_file) {
-    adapters::store_session_state(*state_file, state);
+  const auto repository = load_repository(root);
+  if (!repository) {
+    return std::nullopt;
   }
-  return answer;
+  auto matches = adapters::tool_use_matches(repository->graph, repository->skills, paths);
+  if (matches.empty()) {
+    return std::nullopt;
+  }
+  return with_session_state(inputs.session_id, [&](adapters::SessionState& state) {
+    return adapters::tool_use_hook_response(std::move(matches),
+                                            repository->config.reinject_after_prompts, state);
+  });
+}
+
+std::optional<std::string> answer_event(AdapterHookEvent event) {
+  const std::string input = read_standard_input();
+  const auto inputs = adapters::read_hook_inputs(input, event);
+  if (event == AdapterHookEvent::pre_tool_use) {
+    return answer_tool_use(inputs);
+  }
+  const auto repository = load_repository(current_repository_root());
+  if (!repository) {
+    return std::nullopt;
+  }
+  return with_session_state(inputs.session_id, [&](adapters::SessionState& state) {
+    if (event == AdapterHookEvent::session_start) {
+      adapters::begin_session(state, inputs.source);
+    }
+    return adapters::claude_code_hook_response(repository->graph, repository->skills, event,
+                                               inputs.prompt,
+                                               repository->config.reinject_after_prompts, state);
+  });
 }
 
 } // namespace

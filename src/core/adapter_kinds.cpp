@@ -10,18 +10,29 @@ namespace {
 constexpr HookEventRow k_events[] = {
     {AdapterHookEvent::user_prompt_submit, "user-prompt-submit"},
     {AdapterHookEvent::session_start, "session-start"},
+    {AdapterHookEvent::pre_tool_use, "pre-tool-use"},
 };
 
-// Codex reads Claude Code's hook layout, event keys included.
+// The tool-use event fires for the calls its matcher names: Claude Code's three
+// file tools, and Codex's patch tool (Codex reads files through the shell, which
+// names no path, and edits them through patches).
 constexpr ToolEventKey k_claude_code_event_keys[] = {
     {AdapterHookEvent::user_prompt_submit, "UserPromptSubmit"},
     {AdapterHookEvent::session_start, "SessionStart"},
+    {AdapterHookEvent::pre_tool_use, "PreToolUse", "Read|Edit|Write"},
+};
+
+// Codex reads Claude Code's hook layout, event keys included.
+constexpr ToolEventKey k_codex_event_keys[] = {
+    {AdapterHookEvent::user_prompt_submit, "UserPromptSubmit"},
+    {AdapterHookEvent::session_start, "SessionStart"},
+    {AdapterHookEvent::pre_tool_use, "PreToolUse", "apply_patch"},
 };
 
 constexpr AdapterToolRow k_tools[] = {
     {AdapterTool::claude_code, "claude-code", ".claude/settings.json", ".claude/skills",
      k_claude_code_event_keys},
-    {AdapterTool::codex, "codex", ".codex/hooks.json", ".agents/skills", k_claude_code_event_keys},
+    {AdapterTool::codex, "codex", ".codex/hooks.json", ".agents/skills", k_codex_event_keys},
 };
 
 // Rows stand in the order of their enum values, so a value is its row's index.

@@ -12,7 +12,7 @@
 namespace quillstead {
 
 enum class AdapterTool { claude_code, codex };
-enum class AdapterHookEvent { user_prompt_submit, session_start };
+enum class AdapterHookEvent { user_prompt_submit, session_start, pre_tool_use };
 
 // A hook event as the command line names it ("user-prompt-submit").
 struct HookEventRow {
@@ -20,11 +20,13 @@ struct HookEventRow {
   std::string_view name;
 };
 
-// An event that a tool answers, and the key the tool's hook file lists it
-// under ("UserPromptSubmit").
+// An event that a tool answers, the key the tool's hook file lists it under
+// ("UserPromptSubmit") and, for an event about the tool's own tool calls, the
+// matcher that picks the calls it fires for ("" writes no matcher: every call).
 struct ToolEventKey {
   AdapterHookEvent event;
   std::string_view hook_key;
+  std::string_view matcher = {};
 };
 
 // One agent tool. Paths are relative to the repository root.

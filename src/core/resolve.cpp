@@ -159,6 +159,18 @@ std::vector<ResolvedStandard> resolve_by_keyword_only(const StandardGraph& graph
   return selected;
 }
 
+std::vector<ResolvedStandard> resolve_by_paths_only(const StandardGraph& graph,
+                                                    const std::vector<std::string>& paths) {
+  std::vector<ResolvedStandard> selected;
+  for (const Standard& standard : graph.standards()) {
+    if (!standard.must_read && !standard.paths.empty() && !graph.is_superseded(standard.id) &&
+        any_path_matches(paths, standard.paths)) {
+      selected.push_back(to_resolved(graph, standard));
+    }
+  }
+  return selected;
+}
+
 std::vector<ResolvedSkill> resolve_skills(const std::vector<Skill>& skills,
                                           const std::optional<std::string>& prompt,
                                           const std::vector<std::string>& paths) {
@@ -179,6 +191,17 @@ std::vector<ResolvedSkill> resolve_skills_by_keyword_only(const std::vector<Skil
   std::vector<ResolvedSkill> selected;
   for (const Skill& skill : skills) {
     if (keyword_matches(prepared, skill.keywords)) {
+      selected.push_back(to_resolved_skill(skill));
+    }
+  }
+  return selected;
+}
+
+std::vector<ResolvedSkill> resolve_skills_by_paths_only(const std::vector<Skill>& skills,
+                                                        const std::vector<std::string>& paths) {
+  std::vector<ResolvedSkill> selected;
+  for (const Skill& skill : skills) {
+    if (any_path_matches(paths, skill.paths)) {
       selected.push_back(to_resolved_skill(skill));
     }
   }

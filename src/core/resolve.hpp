@@ -49,12 +49,20 @@ std::vector<ExplainedStandard> resolve_explained(const StandardGraph& graph,
 std::vector<ResolvedStandard> resolve_by_keyword_only(const StandardGraph& graph,
                                                       std::string_view prompt);
 
+// Standards whose paths match one of `paths`, superseded ones left out, and
+// must-read ones too: those reach every agent session at its start already.
+std::vector<ResolvedStandard> resolve_by_paths_only(const StandardGraph& graph,
+                                                    const std::vector<std::string>& paths);
+
 std::vector<ResolvedSkill> resolve_skills(const std::vector<Skill>& skills,
                                           const std::optional<std::string>& prompt,
                                           const std::vector<std::string>& paths);
 
 std::vector<ResolvedSkill> resolve_skills_by_keyword_only(const std::vector<Skill>& skills,
                                                           std::string_view prompt);
+
+std::vector<ResolvedSkill> resolve_skills_by_paths_only(const std::vector<Skill>& skills,
+                                                        const std::vector<std::string>& paths);
 
 ResolvedStandard to_resolved(const StandardGraph& graph, const Standard& standard);
 ResolvedSkill to_resolved_skill(const Skill& skill);

@@ -1,6 +1,7 @@
 // Runs the real Claude Code and Codex, fully offline, in repositories wired up
 // by quillstead, and checks that the standards and skills quillstead offers
-// reach the model request unchanged. The model API is the local mock in
+// reach the model request unchanged: for the prompt, and for the files of the
+// tool calls that the mock model asks for. The model API is the local mock in
 // mock_model.mjs; every hook run goes through a small recorder placed in front
 // of the quillstead binary on PATH, so the test knows exactly what each hook
 // read, printed and returned.
@@ -38,12 +39,78 @@ const k_own_standard = {
   rule: "Read a red CI build before rerunning it; never add automatic retries to a job.",
 };
 
+// The repository's standard for one area, selected by its path glob alone.
+const k_area_standard = {
+  id: "migrations-are-append-only",
+  glob: "db/migrations/**",
+  rule: "Never edit a migration that has run; add a new one.",
+};
+const k_area_line = `- ${k_area_standard.id}: ${k_area_standard.rule}`;
+
+// Files the tool calls work on: two in the area, one outside every glob.
+const k_files = {
+  "db/migrations/001_init.sql": "CREATE TABLE t (a int);\n",
+  "src/api/handler.py": "def handle():\n    return 1\n",
+  "README.md": "# Project\n",
+};
+
+// Several calls in the area, then one outside it. Paths are as the model
+// writes them: Claude Code's absolute, Codex's relative to where it started.
+function claude_calls(run) {
+  const at = (file) => path.join(run.project, file);
+  return [
+    { name: "Read", input: { file_path: at("db/migrations/001_init.sql") } },
+    {
+      name: "Edit",
+      input: {
+        file_path: at("db/migrations/001_init.sql"),
+        old_string: "(a int)",
+        new_string: "(a int, b int)",
+      },
+    },
+    {
+      name: "Write",
+      input: { file_path: at("db/migrations/002_more.sql"), content: "ALTER TABLE t ADD c int;\n" },
+    },
+    { name: "Read", input: { file_path: at("README.md") } },
+  ];
+}
+
+function codex_calls(run) {
+  const up = path.relative(run.cwd, run.project);
+  const at = (file) => (up ? `${up}/${file}` : file);
+  const patch = (lines) => ["*** Begin Patch", ...lines, "*** End Patch", ""].join("\n");
+  return [
+    {
+      name: "apply_patch",
+      input: patch([
+        `*** Update File: ${at("src/api/handler.py")}`,
+        "@@",
+        " def handle():",
+        "-    return 1",
+        "+    return 2",
+        `*** Add File: ${at("db/migrations/002_more.sql")}`,
+        "+ALTER TABLE t ADD c int;",
+      ]),
+    },
+    {
+      name: "apply_patch",
+      input: patch([`*** Add File: ${at("db/migrations/003_again.sql")}`, "+SELECT 1;"]),
+    },
+    {
+      name: "apply_patch",
+      input: patch([`*** Update File: ${at("README.md")}`, "@@", "-# Project", "+# The project"]),
+    },
+  ];
+}
+
 const k_tools = {
   "claude-code": {
     hook_file: ".claude/settings.json",
     skills_dir: ".claude/skills",
     endpoint: "/v1/messages",
-    command: () => [path.join(k_bin, "claude"), ["-p", k_prompt]],
+    // Edit and Write need the edits accepted in advance when there is no one to ask.
+    command: () => [path.join(k_bin, "claude"), ["-p", k_prompt, "--permission-mode", "acceptEdits"]],
     env: (run, port) => ({
       ANTHROPIC_BASE_URL: `http://127.0.0.1:${port}`,
       ANTHROPIC_API_KEY: "dummy",
@@ -51,6 +118,10 @@ const k_tools = {
       DISABLE_AUTOUPDATER: "1",
     }),
     find_context: claude_context_found,
+    find_tool_context: claude_tool_context_found,
+    context_texts: claude_texts,
+    tool_calls: claude_calls,
+    tool_use_matcher: "Read|Edit|Write",
     skills_listed: claude_skills_listed,
     problems: (stderr) => stderr.split("\n").filter((line) => line.trim() !== ""),
   },
@@ -65,6 +136,10 @@ const k_tools = {
     env: (run) => ({ CODEX_HOME: run.codex_home, MOCK_MODEL_KEY: "dummy" }),
     configure: write_codex_config,
     find_context: codex_context_found,
+    find_tool_context: (body, _call, context) => codex_context_found(body, "PreToolUse", context),
+    context_texts: codex_developer_texts,
+    tool_calls: codex_calls,
+    tool_use_matcher: "apply_patch",
     skills_listed: codex_skills_listed,
     // Codex names a skill it rejects, and any other failure, on a line with the
     // level ERROR (after a timestamp for its log lines).
@@ -265,6 +340,12 @@ function claude_context_found(body, event, context) {
   return claude_texts(body).some((text) => text.includes(wanted));
 }
 
+// Claude Code names the tool with the event: "PreToolUse:Read hook additional context: ...".
+function claude_tool_context_found(body, call, context) {
+  const wanted = `PreToolUse:${call.name} hook additional context: ${context}`;
+  return claude_texts(body).some((text) => text.includes(wanted));
+}
+
 function claude_skills_listed(body, skill) {
   const wanted = `\n- ${skill.name}: ${skill.description}\n`;
   return claude_texts(body).some((text) => `${text}\n`.includes(wanted));
@@ -356,18 +437,30 @@ function wire_repository(run, scenario, binary) {
     `status ${enable.status}\n${enable.stdout}${enable.stderr}`,
   );
   const hooks = parse_json(read_or_empty(hook_file))?.hooks ?? {};
-  for (const event of k_events) {
+  const tool_use = { option: "pre-tool-use", name: "PreToolUse", matcher: tool.tool_use_matcher };
+  for (const event of [...k_events, tool_use]) {
     const command = `quillstead adapter-hook ${scenario.tool} --event ${event.option}`;
-    const wired = (hooks[event.name] ?? []).some((group) =>
-      (group.hooks ?? []).some((handler) => handler.command === command && handler.type === "command"),
+    const wired = (hooks[event.name] ?? []).some(
+      (group) =>
+        group.matcher === event.matcher &&
+        (group.hooks ?? []).some((handler) => handler.command === command && handler.type === "command"),
     );
-    check(`${tool.hook_file} runs "${command}"`, wired, excerpt(read_or_empty(hook_file)));
+    const matched = event.matcher ? ` for "${event.matcher}"` : "";
+    check(`${tool.hook_file} runs "${command}"${matched}`, wired, excerpt(read_or_empty(hook_file)));
   }
   write(
     path.join(run.project, "docs/quillstead", `${k_own_standard.id}.md`),
     `---\nid: ${k_own_standard.id}\ntitle: CI Reads Red Builds\nkeywords: [flaky]\n---\n\n` +
       `## Rule\n\n${k_own_standard.rule}\n`,
   );
+  write(
+    path.join(run.project, "docs/quillstead", `${k_area_standard.id}.md`),
+    `---\nid: ${k_area_standard.id}\ntitle: Append-only Migrations\n` +
+      `paths: ["${k_area_standard.glob}"]\n---\n\n## Rule\n\n${k_area_standard.rule}\n`,
+  );
+  for (const [file, text] of Object.entries(k_files)) {
+    write(path.join(run.project, file), text);
+  }
   const checked = run_quick(binary, ["check"], run.project, env);
   check("the repository passes check", checked.status === 0, checked.stdout + checked.stderr);
   return init.status === 0 && enable.status === 0;
@@ -378,6 +471,9 @@ function write_codex_config(run, port) {
     path.join(run.codex_home, "config.toml"),
     [
       'model_provider = "mock"',
+      // A model that Codex knows, so that it offers its apply_patch tool.
+      'model = "gpt-5.5"',
+      'approval_policy = "never"',
       "",
       "[model_providers.mock]",
       'name = "mock"',
@@ -501,6 +597,76 @@ function check_model_request(mock, scenario, answers, run) {
   );
 }
 
+// Tool results in a request: Claude Code's tool_result blocks, Codex's call outputs.
+function tool_results(body) {
+  let count = 0;
+  for (const message of body?.messages ?? []) {
+    for (const block of Array.isArray(message.content) ? message.content : []) {
+      count += block.type === "tool_result" ? 1 : 0;
+    }
+  }
+  const outputs = new Set(["function_call_output", "custom_tool_call_output"]);
+  return count + (body?.input ?? []).filter((item) => outputs.has(item.type)).length;
+}
+
+// The tool-use hook: the area's standard is in its answer to the first call
+// only, reaches the request right after that call, and is in the last request
+// of the turn exactly once; the file outside every glob added nothing.
+function check_tool_use(run, scenario, mock, calls) {
+  const tool = k_tools[scenario.tool];
+  const args = `adapter-hook ${scenario.tool} --event pre-tool-use`;
+  const runs = hook_records(run).filter((record) => record.args.join(" ") === args);
+  check(
+    `PreToolUse hook ran once for each of the ${calls.length} tool calls`,
+    runs.length === calls.length,
+    `${runs.length} runs`,
+  );
+  check(
+    "PreToolUse hook exited 0 silently on standard error each time",
+    runs.length > 0 && runs.every((record) => record.status === "0" && record.stderr === ""),
+    runs.map((record) => `status ${record.status}, stderr ${excerpt(record.stderr)}`).join("\n"),
+  );
+  const answered = runs.filter((record) => record.stdout !== "");
+  const first = answered.length === 1 ? answered[0] : undefined;
+  const answer = parse_json(first?.stdout ?? "");
+  const context = answer?.hookSpecificOutput?.additionalContext;
+  const wanted_keys = JSON.stringify(Object.keys(answer ?? {})) === '["hookSpecificOutput"]' &&
+    JSON.stringify(Object.keys(answer?.hookSpecificOutput ?? {})) === '["hookEventName","additionalContext"]';
+  check(
+    "only the first call got an answer: one line naming PreToolUse and the area's standard",
+    first !== undefined &&
+      /_s0$/.test(parse_json(first.stdin)?.tool_use_id ?? "") &&
+      first.stdout.indexOf("\n") === first.stdout.length - 1 &&
+      wanted_keys &&
+      answer.hookSpecificOutput.hookEventName === "PreToolUse" &&
+      typeof context === "string" &&
+      context.includes(k_area_line),
+    answered.map((record) => `${excerpt(record.stdin, 300)}\n=> ${excerpt(record.stdout)}`).join("\n"),
+  );
+  const requests = mock.requests.filter(
+    (request) => request.method === "POST" && request.url.split("?")[0] === tool.endpoint,
+  );
+  const after_first = requests.find((request) => tool_results(request.body) === 1);
+  check(
+    "the request after the first tool call carries the tool-use context exactly as the hook printed it",
+    after_first !== undefined &&
+      context !== undefined &&
+      tool.find_tool_context(after_first.body, calls[0], context),
+    after_first ? excerpt(JSON.stringify(tool.context_texts(after_first.body)), 2000) : "no such request",
+  );
+  const last = requests.filter((request) => tool_results(request.body) === calls.length).at(-1);
+  const mentions = last ? tool.context_texts(last.body).join("\n").split(k_area_line).length - 1 : 0;
+  check(
+    `the last request of the turn names the area's standard exactly once`,
+    mentions === 1,
+    `${mentions} mentions in ${last ? "the last request" : "no request with every tool result"}`,
+  );
+  check(
+    "the tool really wrote the new migration",
+    read_or_empty(path.join(run.project, "db/migrations/002_more.sql")) === "ALTER TABLE t ADD c int;\n",
+  );
+}
+
 async function run_scenario(root, scenario, binary) {
   g_scenario = scenario.title;
   const tool = k_tools[scenario.tool];
@@ -509,7 +675,8 @@ async function run_scenario(root, scenario, binary) {
   if (!wire_repository(run, scenario, binary)) {
     return;
   }
-  const mock = await start_mock_model();
+  const calls = tool.tool_calls(run);
+  const mock = await start_mock_model(calls);
   try {
     tool.configure?.(run, mock.port);
     const [command, args] = tool.command();
@@ -527,6 +694,7 @@ async function run_scenario(root, scenario, binary) {
     check_prompt_context(answers);
     check_session_state(run, answers);
     check_model_request(mock, scenario, answers, run);
+    check_tool_use(run, scenario, mock, calls);
   } finally {
     await mock.close();
   }

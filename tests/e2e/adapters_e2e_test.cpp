@@ -16,46 +16,54 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string hook_file(const std::string& tool) {
+std::string group(const std::string& command, const std::string& indent,
+                  const std::string& matcher = "") {
+  return indent + "{\n" + indent + "  \"hooks\": [\n" + indent + "    {\n" + indent +
+         "      \"command\": \"" + command + "\",\n" + indent + "      \"type\": \"command\"\n" +
+         indent + "    }\n" + indent + "  ]" +
+         (matcher.empty() ? "" : ",\n" + indent + "  \"matcher\": \"" + matcher + "\"") + "\n" +
+         indent + "}";
+}
+
+std::string command_of(const std::string& tool, const std::string& event) {
+  return "quillstead adapter-hook " + tool + " --event " + event;
+}
+
+// The hook file as versions before the tool-use event wrote it.
+std::string hook_file_without_tool_use(const std::string& tool) {
   return "{\n"
          "  \"hooks\": {\n"
-         "    \"SessionStart\": [\n"
-         "      {\n"
-         "        \"hooks\": [\n"
-         "          {\n"
-         "            \"command\": \"quillstead adapter-hook " +
-         tool +
-         " --event session-start\",\n"
-         "            \"type\": \"command\"\n"
-         "          }\n"
-         "        ]\n"
-         "      }\n"
+         "    \"SessionStart\": [\n" +
+         group(command_of(tool, "session-start"), "      ") +
+         "\n"
          "    ],\n"
-         "    \"UserPromptSubmit\": [\n"
-         "      {\n"
-         "        \"hooks\": [\n"
-         "          {\n"
-         "            \"command\": \"quillstead adapter-hook " +
-         tool +
-         " --event user-prompt-submit\",\n"
-         "            \"type\": \"command\"\n"
-         "          }\n"
-         "        ]\n"
-         "      }\n"
+         "    \"UserPromptSubmit\": [\n" +
+         group(command_of(tool, "user-prompt-submit"), "      ") +
+         "\n"
          "    ]\n"
          "  }\n"
          "}\n";
 }
 
-std::string group(const std::string& command, const std::string& indent) {
-  return indent + "{\n" + indent + "  \"hooks\": [\n" + indent + "    {\n" + indent +
-         "      \"command\": \"" + command + "\",\n" + indent + "      \"type\": \"command\"\n" +
-         indent + "    }\n" + indent + "  ]\n" + indent + "}";
+std::string tool_use_matcher(const std::string& tool) {
+  return tool == "codex" ? "apply_patch" : "Read|Edit|Write";
+}
+
+// The same file with the tool-use entry first, its key sorting before the others.
+std::string hook_file(const std::string& tool) {
+  const std::string head = "{\n  \"hooks\": {\n";
+  return head + "    \"PreToolUse\": [\n" +
+         group(command_of(tool, "pre-tool-use"), "      ", tool_use_matcher(tool)) + "\n    ],\n" +
+         hook_file_without_tool_use(tool).substr(head.size());
 }
 
 const std::string k_prompt_command =
     "quillstead adapter-hook claude-code --event user-prompt-submit";
 const std::string k_start_command = "quillstead adapter-hook claude-code --event session-start";
+const std::string k_tool_use_command = "quillstead adapter-hook claude-code --event pre-tool-use";
+const std::string k_tool_use_group = "    \"PreToolUse\": [\n" +
+                                     group(k_tool_use_command, "      ", "Read|Edit|Write") +
+                                     "\n    ],\n";
 
 class AdaptersEnable : public ::testing::Test {
 protected:
@@ -138,6 +146,16 @@ TEST_F(AdaptersEnable, codex_after_claude_code_shares_the_adapters_mapping) {
             m_repo.read(".claude/skills/simplify/SKILL.md"));
 }
 
+TEST_F(AdaptersEnable, a_repository_enabled_before_gets_just_the_tool_use_entry) {
+  for (const std::string tool : {"claude-code", "codex"}) {
+    const std::string file = tool == "codex" ? ".codex/hooks.json" : ".claude/settings.json";
+    enable(tool);
+    m_repo.write(file, hook_file_without_tool_use(tool));
+    expect_success(enable(tool), line(tool, file, false, true, 0));
+    EXPECT_EQ(m_repo.read(file), hook_file(tool));
+  }
+}
+
 TEST_F(AdaptersEnable, existing_settings_are_kept_sorted_and_extended) {
   m_repo.write(".claude/settings.json",
                "{\"permissions\": {\"deny\": [], \"allow\": [\"Bash\"]}, \"hooks\": "
@@ -146,7 +164,7 @@ TEST_F(AdaptersEnable, existing_settings_are_kept_sorted_and_extended) {
   expect_success(enable("claude-code"),
                  line("claude-code", ".claude/settings.json", true, true, 31));
   EXPECT_EQ(m_repo.read(".claude/settings.json"),
-            "{\n  \"env\": {},\n  \"hooks\": {\n    \"SessionStart\": [\n" +
+            "{\n  \"env\": {},\n  \"hooks\": {\n" + k_tool_use_group + "    \"SessionStart\": [\n" +
                 group(k_start_command, "      ") + "\n    ],\n    \"Stop\": {},\n" +
                 "    \"UserPromptSubmit\": [\n" + group("other", "      ") + ",\n" +
                 group(k_prompt_command, "      ") +
@@ -164,17 +182,19 @@ TEST_F(AdaptersEnable, only_the_missing_event_is_added_and_commands_compare_exac
   expect_success(enable("claude-code"),
                  line("claude-code", ".claude/settings.json", true, true, 31));
   EXPECT_EQ(m_repo.read(".claude/settings.json"),
-            "{\n  \"hooks\": {\n    \"SessionStart\": [\n" + group(k_start_command, "      ") +
-                "\n    ],\n    \"UserPromptSubmit\": [\n" +
+            "{\n  \"hooks\": {\n" + k_tool_use_group + "    \"SessionStart\": [\n" +
+                group(k_start_command, "      ") + "\n    ],\n    \"UserPromptSubmit\": [\n" +
                 group(k_prompt_command + " ", "      ") + ",\n" +
                 group(k_prompt_command, "      ") + "\n    ]\n  }\n}\n");
 }
 
 TEST_F(AdaptersEnable, complete_settings_from_elsewhere_are_not_rewritten) {
-  const std::string compact = "{\"hooks\":{\"SessionStart\":[{\"hooks\":[{\"command\":\"" +
-                              k_start_command +
-                              "\"}]}],\"UserPromptSubmit\":[{\"x\":1},{\"hooks\":[{\"command\":\"" +
-                              k_prompt_command + "\"}]}]}}";
+  // The user's own matcher for the tool-use entry stays.
+  const std::string compact =
+      "{\"hooks\":{\"PreToolUse\":[{\"matcher\":\"Edit|Write\",\"hooks\":[{\"command\":\"" +
+      k_tool_use_command + "\"}]}],\"SessionStart\":[{\"hooks\":[{\"command\":\"" +
+      k_start_command + "\"}]}],\"UserPromptSubmit\":[{\"x\":1},{\"hooks\":[{\"command\":\"" +
+      k_prompt_command + "\"}]}]}}";
   m_repo.write(".claude/settings.json", compact);
   expect_success(enable("claude-code"),
                  line("claude-code", ".claude/settings.json", true, false, 31));

@@ -198,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "`claude-code`?\n  [possible values: claude-code, codex]"},
         SuggestionCase{{"adapter-hook", "codex", "--event", "sesion-start"},
                        "error: invalid value 'sesion-start' for '--event <EVENT>'; did you mean "
-                       "`session-start`?\n  [possible values: user-prompt-submit, session-start]"},
+                       "`session-start`?\n  [possible values: user-prompt-submit, session-start, "
+                       "pre-tool-use]"},
         // Nothing close: the message as it always was.
         SuggestionCase{{"frobnicate"}, "error: unrecognized subcommand 'frobnicate'"},
         SuggestionCase{{"adapter-hok"}, "error: unrecognized subcommand 'adapter-hok'"},

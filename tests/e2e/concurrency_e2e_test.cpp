@@ -1,10 +1,11 @@
-// Many hook runs of one session at once. Runs are not locked against each other,
-// so updates may be lost, but the state file must always be whole (it is replaced
-// by renaming a finished temporary file) and every run must answer validly or
-// stay silent.
+// Many hook runs of one session at once. They take turns at the session's state,
+// so no update is lost; the state file must always be whole for a reader that
+// takes no turn (it is replaced by renaming a finished temporary file), and every
+// run must answer validly or stay silent.
 
 #include "e2e_support.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -95,6 +96,7 @@ TEST_F(ConcurrentHooks, never_leave_a_broken_state_file_nor_print_a_broken_answe
 
   std::atomic<bool> running{true};
   std::atomic<int> whole_reads{0};
+  std::atomic<int> prompts{0};
   std::thread watcher([&] {
     const fs::path state = sessions() / (std::string(k_session) + ".json");
     while (running) {
@@ -119,6 +121,7 @@ TEST_F(ConcurrentHooks, never_leave_a_broken_state_file_nor_print_a_broken_answe
         const bool start = (prompt + process) % 10 == 0;
         const std::string event = start ? "session-start" : "user-prompt-submit";
         const std::string key = start ? "SessionStart" : "UserPromptSubmit";
+        prompts += start ? 0 : 1;
         const RunResult result = hook(event, "is this test flaky? run " + std::to_string(prompt));
         if (auto problem = answer_problem(result, key); !problem.empty()) {
           note(event + ": " + problem);
@@ -138,14 +141,65 @@ TEST_F(ConcurrentHooks, never_leave_a_broken_state_file_nor_print_a_broken_answe
 
   const std::string final_text = read_file(sessions() / (std::string(k_session) + ".json"));
   ASSERT_TRUE(state_is_whole(final_text)) << final_text;
-  const auto count = json::parse(final_text)["prompt_count"].get<unsigned>();
-  EXPECT_GE(count, 1U);
-  EXPECT_LE(count, static_cast<unsigned>(k_processes * k_prompts_per_process));
+  // Runs of one session take turns, so no prompt is lost.
+  EXPECT_EQ(json::parse(final_text)["prompt_count"].get<int>(), prompts.load());
 
-  // Only the state file is left: no temporary file of any run stays behind.
+  // Only the state file and the session's lock are left: no temporary file of
+  // any run stays behind.
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(sessions())) {
     names.push_back(entry.path().filename().string());
   }
-  EXPECT_EQ(names, std::vector<std::string>{std::string(k_session) + ".json"});
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{std::string(k_session) + ".json",
+                                             std::string(k_session) + ".json.lock"}));
+}
+
+// An agent reading several files of one area at once runs the tool-use hook
+// for each at the same moment: the standard for the area comes exactly once.
+TEST_F(ConcurrentHooks, parallel_tool_calls_of_one_session_give_a_standard_once) {
+  m_repo.write("docs/quillstead/sql.md",
+               standard_text("sql", "paths: [\"db/**\"]\n", "Never edit an applied migration."));
+  constexpr int k_rounds = 10;
+  constexpr int k_parallel_calls = 16;
+  // A long session's record, which takes a while to read and write back: the
+  // time in which another run could read the same record.
+  json long_record = {{"prompt_count", 9}, {"last_injected_at", json::object()}};
+  for (int i = 0; i < 3000; ++i) {
+    long_record["last_injected_at"]["earlier-" + std::to_string(i)] = 1;
+  }
+  for (int round = 0; round < k_rounds; ++round) {
+    const std::string session = "tool-calls-" + std::to_string(round);
+    m_tmp.write("quillstead/sessions/" + session + ".json", long_record.dump());
+    std::atomic<int> answers{0};
+    std::mutex problems_lock;
+    std::vector<std::string> problems;
+    std::vector<std::thread> calls;
+    for (int call = 0; call < k_parallel_calls; ++call) {
+      calls.emplace_back([&, call] {
+        const json input = {
+            {"session_id", session},
+            {"cwd", m_repo.path().string()},
+            {"tool_name", "Read"},
+            {"tool_input",
+             {{"file_path", (m_repo / "db" / ("00" + std::to_string(call) + ".sql")).string()}}}};
+        RunOptions options{m_repo.path(), input.dump(), {{"TMPDIR", m_tmp.path().string()}}};
+        options.timeout = k_run_timeout;
+        const RunResult result =
+            run_quillstead({"adapter-hook", "claude-code", "--event", "pre-tool-use"}, options);
+        const bool gave_sql =
+            result.out.find("- sql: Never edit an applied migration.") != std::string::npos;
+        answers += gave_sql ? 1 : 0;
+        if (result.status != 0 || !result.err.empty() || (!gave_sql && !result.out.empty())) {
+          const std::lock_guard<std::mutex> guard(problems_lock);
+          problems.push_back(result.out + result.err);
+        }
+      });
+    }
+    for (std::thread& call : calls) {
+      call.join();
+    }
+    EXPECT_EQ(answers.load(), 1) << "round " << round;
+    EXPECT_TRUE(problems.empty()) << problems.front();
+  }
 }

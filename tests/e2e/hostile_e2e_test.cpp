@@ -153,6 +153,20 @@ protected:
     }
   }
 
+  // A run that finds the sessions folder usable takes the session's lock there
+  // even when the state file itself is not to be used: an empty private file,
+  // the one thing such a run adds. Removed here after that is checked.
+  void take_away_the_session_lock() const {
+    const fs::path lock = sessions() / "s1.json.lock";
+    if (!fs::is_regular_file(fs::symlink_status(lock))) {
+      return;
+    }
+    EXPECT_EQ(read_file(lock), "");
+    EXPECT_EQ(fs::status(lock).permissions() & (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none);
+    fs::remove(lock);
+  }
+
   // Both folders as they are now, for comparing after a run.
   std::pair<std::map<std::string, std::string>, std::map<std::string, std::string>>
   snapshot() const {
@@ -389,6 +403,7 @@ TEST_F(Hostile, state_places_of_the_wrong_kind_still_give_the_answer) {
     make_state_folders_private();
     const auto before = snapshot();
     expect_flaky_answer(hook(k_flaky_input));
+    take_away_the_session_lock();
     EXPECT_EQ(snapshot(), before) << place;
   }
 }
@@ -414,6 +429,7 @@ TEST_F(Hostile, links_at_the_state_places_are_never_followed) {
     make_state_folders_private();
     const auto before = snapshot();
     expect_flaky_answer(hook(k_flaky_input));
+    take_away_the_session_lock();
     EXPECT_EQ(snapshot(), before) << link;
   }
 }

@@ -133,6 +133,26 @@ TEST(Update, resyncs_every_enabled_adapter_and_then_has_nothing_to_do) {
   EXPECT_EQ(snapshot_tree(dir.path()), before);
 }
 
+TEST(Update, adds_the_tool_use_entry_to_hook_files_written_before_it) {
+  TempDir dir;
+  dir.write("quillstead.yaml", "version: 1\nsuites: [recommended@1]\nadapters: {codex: true}\n");
+  dir.write(".codex/hooks.json",
+            "{\"hooks\":{\"UserPromptSubmit\":[{\"hooks\":[{\"command\":\"quillstead adapter-hook "
+            "codex --event user-prompt-submit\",\"type\":\"command\"}]}]}}");
+  expect_update(dir, 0, 1);
+  const std::string hooks = dir.read(".codex/hooks.json");
+  EXPECT_EQ(hooks.rfind("{\n  \"hooks\": {\n    \"PreToolUse\": [\n      {\n        \"hooks\": [\n"
+                        "          {\n            \"command\": \"quillstead adapter-hook codex "
+                        "--event pre-tool-use\",\n            \"type\": \"command\"\n          }\n"
+                        "        ],\n        \"matcher\": \"apply_patch\"\n      }\n    ],\n",
+                        0),
+            0U)
+      << hooks;
+  const auto before = snapshot_tree(dir.path());
+  expect_update(dir, 0, 1);
+  EXPECT_EQ(snapshot_tree(dir.path()), before);
+}
+
 TEST(Update, a_broken_hook_file_of_any_adapter_stops_every_write) {
   TempDir dir;
   dir.write("quillstead.yaml", "version: 1\nadapters: {codex: true, claude-code: true}\n");

@@ -48,5 +48,19 @@ TEST(AdapterKinds, each_tool_names_each_event_it_answers_once) {
   }
 }
 
+// Only the tool-use event picks calls, and by each tool's own names for them.
+TEST(AdapterKinds, the_tool_use_event_is_matched_to_each_tools_file_tools) {
+  EXPECT_EQ(find_hook_event("pre-tool-use"), AdapterHookEvent::pre_tool_use);
+  const std::pair<AdapterTool, std::string_view> matchers[] = {
+      {AdapterTool::claude_code, "Read|Edit|Write"}, {AdapterTool::codex, "apply_patch"}};
+  for (const auto& [tool, matcher] : matchers) {
+    for (const ToolEventKey& key : adapter_tool(tool).events) {
+      const bool tool_use = key.event == AdapterHookEvent::pre_tool_use;
+      EXPECT_EQ(key.matcher, tool_use ? matcher : "") << tool_text(tool) << " " << key.hook_key;
+      EXPECT_EQ(key.hook_key == "PreToolUse", tool_use);
+    }
+  }
+}
+
 } // namespace
 } // namespace quillstead

@@ -283,5 +283,92 @@ TEST_F(HookResponse, session_start_over_the_limit_points_to_the_context_command)
   EXPECT_EQ(m_state, SessionState{});
 }
 
+// ---- tool calls ----
+
+// A must-read standard and a superseded one under the same glob as two live
+// standards, and a skill of its own glob.
+class ToolUseResponse : public ::testing::Test {
+protected:
+  ToolUseResponse() {
+    auto with_paths = [](Standard standard, std::vector<std::string> paths) {
+      standard.paths = std::move(paths);
+      return standard;
+    };
+    m_graph = make_graph({with_paths(make_standard("always", {}, true), {"db/**"}),
+                          with_paths(make_standard("old-sql", {}, false), {"db/**"}),
+                          with_paths(make_standard("sql", {"sql"}, false, {"old-sql"}), {"db/**"}),
+                          with_paths(make_standard("ui", {}, false), {"**/*.tsx"})});
+    Skill design = make_skill("design", "Design", "Design it.", {});
+    design.paths = {"**/*.tsx"};
+    m_skills = {make_skill("commits", "Atomic commits", "Commit small.", {"commit"}), design};
+  }
+
+  std::optional<std::string> tool_use(std::vector<std::string> paths,
+                                      std::uint32_t reinject_after) {
+    return tool_use_hook_response(tool_use_matches(m_graph, m_skills, paths), reinject_after,
+                                  m_state);
+  }
+
+  StandardGraph m_graph = make_graph({});
+  std::vector<Skill> m_skills;
+  SessionState m_state;
+};
+
+const std::string k_ui_and_design = "Relevant project standard(s):\n- ui: Rule of ui.\n\n" +
+                                    k_skills_heading + "- Design: Design it.";
+
+TEST_F(ToolUseResponse, paths_select_live_standards_and_skills_but_no_must_read_one) {
+  const HookMentions matches = tool_use_matches(m_graph, m_skills, {"db/1.sql", "app/x.tsx"});
+  std::vector<std::string> ids;
+  for (const ResolvedStandard& standard : matches.standards) {
+    ids.push_back(standard.id);
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"sql", "ui"}));
+  ASSERT_EQ(matches.skills.size(), 1u);
+  EXPECT_EQ(matches.skills[0].id, "design");
+  EXPECT_TRUE(tool_use_matches(m_graph, m_skills, {"README.md", "dbx/1.sql"}).empty());
+}
+
+TEST_F(ToolUseResponse, answers_as_pre_tool_use_and_records_without_counting_a_prompt) {
+  m_state = SessionState{2, {}};
+  const auto answer = tool_use({"app/x.tsx"}, 0);
+  EXPECT_EQ(answer, hook_output_json(HookOutput{{"PreToolUse", k_ui_and_design}}));
+  EXPECT_EQ(m_state, (SessionState{2, {{"skill:design", 2}, {"ui", 2}}}));
+}
+
+TEST_F(ToolUseResponse, without_reinject_what_any_event_gave_is_not_given_again) {
+  m_state = SessionState{1, {{"sql", 1}}}; // given on the prompt
+  EXPECT_EQ(tool_use({"db/1.sql"}, 0), std::nullopt);
+  EXPECT_EQ(context_of(tool_use({"db/1.sql", "a.tsx"}, 0)), k_ui_and_design);
+  m_state.prompt_count = 40;
+  EXPECT_EQ(tool_use({"b.tsx", "db/2.sql"}, 0), std::nullopt);
+  EXPECT_EQ(m_state, (SessionState{40, {{"skill:design", 1}, {"sql", 1}, {"ui", 1}}}));
+}
+
+TEST_F(ToolUseResponse, with_reinject_the_distance_rule_decides) {
+  m_state = SessionState{3, {{"sql", 1}}};
+  EXPECT_EQ(tool_use({"db/1.sql"}, 3), std::nullopt);
+  m_state.prompt_count = 4;
+  EXPECT_EQ(context_of(tool_use({"db/1.sql"}, 3)),
+            "Relevant project standard(s):\n- sql: Rule of sql.");
+  EXPECT_EQ(tool_use({"db/2.sql"}, 3), std::nullopt);
+  EXPECT_EQ(m_state, (SessionState{4, {{"sql", 4}}}));
+}
+
+TEST(BeginSession, a_compaction_or_clear_forgets_what_was_given_and_keeps_counting) {
+  for (const std::string source : {"compact", "clear"}) {
+    SessionState state{5, {{"a", 4}}};
+    begin_session(state, source);
+    EXPECT_EQ(state, (SessionState{5, {}})) << source;
+  }
+  for (const std::optional<std::string>& source :
+       {std::optional<std::string>("startup"), std::optional<std::string>("resume"),
+        std::optional<std::string>("Compact"), std::optional<std::string>()}) {
+    SessionState state{5, {{"a", 4}}};
+    begin_session(state, source);
+    EXPECT_EQ(state, (SessionState{5, {{"a", 4}}})) << source.value_or("(none)");
+  }
+}
+
 } // namespace
 } // namespace quillstead::adapters

@@ -68,6 +68,42 @@ TEST(ReadHookInputs, never_reads_the_prompt_at_session_start) {
   EXPECT_EQ(inputs.session_id, "s1");
 }
 
+TEST(ReadHookInputs, takes_the_source_of_a_session_start_only) {
+  const std::string input = "{\"session_id\":\"s1\",\"source\":\"compact\"}";
+  EXPECT_EQ(read_hook_inputs(input, AdapterHookEvent::session_start).source, "compact");
+  EXPECT_EQ(read_hook_inputs(input, AdapterHookEvent::user_prompt_submit).source, std::nullopt);
+}
+
+TEST(ReadHookInputs, takes_a_file_tools_path_and_only_the_patch_tools_command) {
+  const auto read = read_hook_inputs(
+      "{\"session_id\":\"s1\",\"cwd\":\"/p\",\"tool_name\":\"Read\","
+      "\"tool_input\":{\"file_path\":\"/p/a.py\",\"command\":\"*** Add File: x\"}}\n",
+      AdapterHookEvent::pre_tool_use);
+  EXPECT_EQ(read.cwd, "/p");
+  EXPECT_EQ(read.file_path, "/p/a.py");
+  EXPECT_EQ(read.patch, std::nullopt);
+  EXPECT_EQ(read.prompt, std::nullopt);
+
+  const auto patch = read_hook_inputs(
+      "{\"cwd\":\"/p\",\"tool_name\":\"apply_patch\",\"tool_input\":{\"command\":\"*** Begin "
+      "Patch\"}}",
+      AdapterHookEvent::pre_tool_use);
+  EXPECT_EQ(patch.patch, "*** Begin Patch");
+  EXPECT_EQ(patch.file_path, std::nullopt);
+
+  for (const std::string input :
+       {"{\"tool_name\":\"apply_patch\",\"tool_input\":\"*** Add File: x\"}",
+        "{\"tool_name\":\"apply_patch\",\"tool_input\":{\"command\":[\"x\"]}}",
+        "{\"tool_input\":{\"file_path\":42}}"}) {
+    const auto inputs = read_hook_inputs(input, AdapterHookEvent::pre_tool_use);
+    EXPECT_FALSE(inputs.patch || inputs.file_path) << input;
+  }
+  EXPECT_EQ(read_hook_inputs("{\"cwd\":\"/p\",\"tool_input\":{\"file_path\":\"/p/a\"}}",
+                             AdapterHookEvent::user_prompt_submit)
+                .file_path,
+            std::nullopt);
+}
+
 TEST(ReadHookInputs, treats_ids_unusable_as_file_names_as_absent) {
   for (const std::string id : {"../x", "a/b", "/", "\\u0000", "a\\u0000b"}) {
     const auto inputs = read_hook_inputs("{\"session_id\":\"" + id + "\",\"prompt\":\"p\"}",

@@ -16,17 +16,27 @@ const std::string k_claude_prompt =
     "quillstead adapter-hook claude-code --event user-prompt-submit";
 const std::string k_claude_start = "quillstead adapter-hook claude-code --event session-start";
 
-std::string handler_text(const std::string& command) {
+std::string handler_text(const std::string& command, const std::string& matcher = "") {
   return "      {\n        \"hooks\": [\n          {\n            \"command\": \"" + command +
-         "\",\n            \"type\": \"command\"\n          }\n        ]\n      }";
+         "\",\n            \"type\": \"command\"\n          }\n        ]" +
+         (matcher.empty() ? "" : ",\n        \"matcher\": \"" + matcher + "\"") + "\n      }";
 }
 
-std::string settings_for(const std::string& tool) {
+// The hook file as a version without the tool-use event wrote it.
+std::string settings_before_tool_use(const std::string& tool) {
   return "{\n  \"hooks\": {\n    \"SessionStart\": [\n" +
          handler_text("quillstead adapter-hook " + tool + " --event session-start") +
          "\n    ],\n    \"UserPromptSubmit\": [\n" +
          handler_text("quillstead adapter-hook " + tool + " --event user-prompt-submit") +
          "\n    ]\n  }\n}\n";
+}
+
+std::string settings_for(const std::string& tool) {
+  const std::string matcher = tool == "codex" ? "apply_patch" : "Read|Edit|Write";
+  return "{\n  \"hooks\": {\n    \"PreToolUse\": [\n" +
+         handler_text("quillstead adapter-hook " + tool + " --event pre-tool-use", matcher) +
+         "\n    ],\n" +
+         settings_before_tool_use(tool).substr(std::string("{\n  \"hooks\": {\n").size());
 }
 
 std::string skill_text(const Skill& skill) {
@@ -142,6 +152,16 @@ TEST(EnableAdapter, only_the_missing_event_is_added) {
 
   EXPECT_TRUE(enable(repo, "claude-code").hooks_updated);
   EXPECT_EQ(repo.read(".claude/settings.json"), settings_for("claude-code"));
+}
+
+TEST(EnableAdapter, a_hook_file_enabled_before_gets_just_the_tool_use_entry) {
+  for (const std::string tool : {"claude-code", "codex"}) {
+    TempDir repo;
+    const std::string file = tool == "codex" ? ".codex/hooks.json" : ".claude/settings.json";
+    repo.write(file, settings_before_tool_use(tool));
+    EXPECT_TRUE(enable(repo, tool).hooks_updated) << tool;
+    EXPECT_EQ(repo.read(file), settings_for(tool));
+  }
 }
 
 TEST(EnableAdapter, hook_file_that_is_not_valid_json_fails_with_line_and_column) {
@@ -282,6 +302,21 @@ TEST(AddHookEntry, appends_unless_the_exact_command_is_there) {
   ASSERT_TRUE(repeated);
   EXPECT_FALSE(*repeated);
   EXPECT_EQ(groups.size(), 5U);
+}
+
+TEST(AddHookEntry, writes_the_matcher_and_finds_the_command_under_any_matcher) {
+  auto document = nlohmann::json::object();
+  const std::string command = "quillstead adapter-hook codex --event pre-tool-use";
+  auto added = add_hook_entry(document, "PreToolUse", command, "apply_patch");
+  ASSERT_TRUE(added);
+  EXPECT_TRUE(*added);
+  EXPECT_EQ(document.dump(), R"({"hooks":{"PreToolUse":[{"hooks":[{"command":")" + command +
+                                 R"(","type":"command"}],"matcher":"apply_patch"}]}})");
+  // A user who widened the matcher keeps theirs.
+  document["hooks"]["PreToolUse"][0]["matcher"] = "Edit|Write";
+  auto repeated = add_hook_entry(document, "PreToolUse", command, "apply_patch");
+  ASSERT_TRUE(repeated);
+  EXPECT_FALSE(*repeated);
 }
 
 TEST(AddHookEntry, creates_the_hooks_object_and_the_event_array) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -265,6 +266,53 @@ TEST_F(SessionFile, a_pipe_in_place_of_the_file_does_not_stall_loading) {
   auto loading = std::async(std::launch::async, [&] { return load_session_state(state_file()); });
   ASSERT_EQ(loading.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(loading.get(), std::nullopt);
+}
+
+// ---- runs of one session taking turns ----
+
+TEST_F(SessionFile, a_held_lock_keeps_the_next_run_waiting_until_the_wait_runs_out) {
+  using std::chrono::milliseconds;
+  auto held = lock_session_state(state_file(), milliseconds(0));
+  ASSERT_TRUE(held && held->held());
+  EXPECT_TRUE(fs::is_regular_file(sessions() / "s1.json.lock"));
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(lock_session_state(state_file(), milliseconds(50)));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, milliseconds(50));
+  // Another session has a lock of its own.
+  EXPECT_TRUE(lock_session_state(sessions() / "s2.json", milliseconds(0)));
+  held.reset();
+  EXPECT_TRUE(lock_session_state(state_file(), milliseconds(0)));
+}
+
+// A queue of runs is served in full: each store by the run holding the lock
+// starts the next one's wait afresh.
+TEST_F(SessionFile, a_session_that_makes_progress_keeps_the_next_run_waiting) {
+  using std::chrono::milliseconds;
+  auto held = lock_session_state(state_file(), milliseconds(0));
+  ASSERT_TRUE(held && held->held());
+  std::thread other_runs([&] {
+    for (int run = 0; run < 30; ++run) {
+      std::this_thread::sleep_for(milliseconds(20));
+      store_session_state(state_file(), state_of(static_cast<std::uint32_t>(run), {}));
+    }
+    held.reset();
+  });
+  const auto waited = lock_session_state(state_file(), milliseconds(300));
+  other_runs.join();
+  EXPECT_TRUE(waited && waited->held());
+}
+
+// Nothing is locked through a link; the run goes on without a lock, and
+// loading and storing then keep to their own rules.
+TEST_F(SessionFile, a_linked_lock_file_is_not_used) {
+  fs::create_directories(sessions());
+  write(m_root / "elsewhere", "");
+  fs::create_symlink(m_root / "elsewhere", sessions() / "s1.json.lock");
+  const auto first = lock_session_state(state_file(), std::chrono::milliseconds(0));
+  const auto second = lock_session_state(state_file(), std::chrono::milliseconds(0));
+  ASSERT_TRUE(first && second);
+  EXPECT_FALSE(first->held() || second->held());
+  EXPECT_TRUE(fs::is_symlink(sessions() / "s1.json.lock"));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "adapters/context_limit.hpp"
 #include "util/json_text.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -15,10 +17,9 @@ constexpr std::string_view k_skills_heading =
     "Skill(s) that may help with this \u2014 consider invoking them:\n";
 constexpr std::string_view k_skill_key_prefix = "skill:";
 
-struct Mentions {
-  std::vector<ResolvedStandard> standards;
-  std::vector<ResolvedSkill> skills;
-};
+// The session-start sources after which the conversation no longer holds what
+// the hooks gave earlier.
+constexpr std::string_view k_fresh_context_sources[] = {"compact", "clear"};
 
 std::string line_of(std::string_view label, std::string_view detail) {
   std::string line = "- ";
@@ -28,8 +29,8 @@ std::string line_of(std::string_view label, std::string_view detail) {
   return line;
 }
 
-Mentions matches_of_prompt(const StandardGraph& graph, const std::vector<Skill>& skills,
-                           const std::optional<std::string>& prompt) {
+HookMentions matches_of_prompt(const StandardGraph& graph, const std::vector<Skill>& skills,
+                               const std::optional<std::string>& prompt) {
   if (!prompt) {
     return {};
   }
@@ -49,12 +50,32 @@ std::string skill_key(const ResolvedSkill& skill) {
   return std::string(k_skill_key_prefix) + skill.id;
 }
 
-void drop_recent(Mentions& mentions, std::uint32_t reinject_after, const SessionState& state) {
-  keep_due(
-      mentions.standards,
-      [](const ResolvedStandard& standard) -> std::string_view { return standard.id; },
-      reinject_after, state);
+std::string_view standard_key(const ResolvedStandard& standard) {
+  return standard.id;
+}
+
+void drop_recent(HookMentions& mentions, std::uint32_t reinject_after, const SessionState& state) {
+  keep_due(mentions.standards, standard_key, reinject_after, state);
   keep_due(mentions.skills, skill_key, reinject_after, state);
+}
+
+// A tool call comes many times within one prompt, so without a reinjection
+// distance an item given once, by any event, is not given again by it.
+bool given_to_tool_use(const SessionState& state, std::string_view key,
+                       std::uint32_t reinject_after) {
+  if (reinject_after == 0) {
+    return state.last_injected_at.contains(key);
+  }
+  return !is_due(state, key, reinject_after);
+}
+
+void drop_given(HookMentions& mentions, std::uint32_t reinject_after, const SessionState& state) {
+  std::erase_if(mentions.standards, [&](const ResolvedStandard& standard) {
+    return given_to_tool_use(state, standard_key(standard), reinject_after);
+  });
+  std::erase_if(mentions.skills, [&](const ResolvedSkill& skill) {
+    return given_to_tool_use(state, skill_key(skill), reinject_after);
+  });
 }
 
 } // namespace
@@ -80,6 +101,30 @@ std::vector<ContextItem> context_items(const std::vector<ResolvedStandard>& stan
   }
   return items;
 }
+
+namespace {
+
+// The answer holding the mentions, fitted to the agent tools' limit, and with
+// `state` the kept ones recorded. Items left out are not recorded, so that a
+// later event can bring them. Nothing when there is nothing to mention.
+std::optional<std::string> answer_of(const HookMentions& mentions, AdapterHookEvent event,
+                                     std::string_view standards_command, SessionState* state) {
+  if (mentions.empty()) {
+    return std::nullopt;
+  }
+  const auto items = context_items(mentions.standards, mentions.skills);
+  auto fitted = fit_context(items, standards_command);
+  if (state != nullptr) {
+    for (std::size_t i = 0; i < fitted.kept; ++i) {
+      record_mention(*state, items[i].key);
+    }
+  }
+  // Claude Code's answer shape, which Codex reads too, names the event by Claude Code's key.
+  const std::string event_name{*event_hook_key(AdapterTool::claude_code, event)};
+  return hook_output_json(HookOutput{HookSpecificOutput{event_name, std::move(fitted.text)}});
+}
+
+} // namespace
 
 bool is_due(const SessionState& state, std::string_view key, std::uint32_t reinject_after) {
   if (reinject_after == 0) {
@@ -131,29 +176,33 @@ std::optional<std::string>
 claude_code_hook_response(const StandardGraph& graph, const std::vector<Skill>& skills,
                           AdapterHookEvent event, const std::optional<std::string>& prompt,
                           std::uint32_t reinject_after, SessionState& state) {
-  const bool at_session_start = event == AdapterHookEvent::session_start;
-  Mentions mentions;
-  if (at_session_start) {
-    mentions = {resolve(graph, std::nullopt, {}), resolve_skills(skills, std::nullopt, {})};
-  } else {
-    ++state.prompt_count;
-    mentions = matches_of_prompt(graph, skills, prompt);
-    drop_recent(mentions, reinject_after, state);
+  if (event == AdapterHookEvent::session_start) {
+    const HookMentions must_read{resolve(graph, std::nullopt, {}),
+                                 resolve_skills(skills, std::nullopt, {})};
+    return answer_of(must_read, event, k_session_start_command, nullptr);
   }
-  if (mentions.standards.empty() && mentions.skills.empty()) {
-    return std::nullopt;
+  ++state.prompt_count;
+  HookMentions mentions = matches_of_prompt(graph, skills, prompt);
+  drop_recent(mentions, reinject_after, state);
+  return answer_of(mentions, event, k_prompt_command, &state);
+}
+
+void begin_session(SessionState& state, const std::optional<std::string>& source) {
+  if (source &&
+      std::ranges::find(k_fresh_context_sources, *source) != std::end(k_fresh_context_sources)) {
+    state.last_injected_at.clear();
   }
-  const auto items = context_items(mentions.standards, mentions.skills);
-  auto fitted = fit_context(items, at_session_start ? k_session_start_command : k_prompt_command);
-  // Items left out are not recorded, so that the next prompt can bring them.
-  if (!at_session_start) {
-    for (std::size_t i = 0; i < fitted.kept; ++i) {
-      record_mention(state, items[i].key);
-    }
-  }
-  // Claude Code's answer shape, which Codex reads too, names the event by Claude Code's key.
-  const std::string event_name{*event_hook_key(AdapterTool::claude_code, event)};
-  return hook_output_json(HookOutput{HookSpecificOutput{event_name, std::move(fitted.text)}});
+}
+
+HookMentions tool_use_matches(const StandardGraph& graph, const std::vector<Skill>& skills,
+                              const std::vector<std::string>& paths) {
+  return {resolve_by_paths_only(graph, paths), resolve_skills_by_paths_only(skills, paths)};
+}
+
+std::optional<std::string>
+tool_use_hook_response(HookMentions mentions, std::uint32_t reinject_after, SessionState& state) {
+  drop_given(mentions, reinject_after, state);
+  return answer_of(mentions, AdapterHookEvent::pre_tool_use, k_paths_command, &state);
 }
 
 } // namespace quillstead::adapters

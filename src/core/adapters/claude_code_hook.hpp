@@ -30,7 +30,7 @@ void record_mention(SessionState& state, std::string_view key);
 
 // Written under "hookEventName" and "additionalContext", in that order.
 struct HookSpecificOutput {
-  std::string hook_event_name; // "SessionStart" or "UserPromptSubmit"
+  std::string hook_event_name; // "SessionStart", "UserPromptSubmit" or "PreToolUse"
   std::string additional_context;
 };
 
@@ -40,8 +40,10 @@ struct HookOutput {
 };
 
 // The command that shows the standards an answer had to leave out: the prompt's
-// matches, or with no prompt the must-read standards of a session's start.
+// matches, a tool call's paths' matches, or the must-read standards of a
+// session's start.
 inline constexpr std::string_view k_prompt_command = "quillstead context --prompt \"\u2026\"";
+inline constexpr std::string_view k_paths_command = "quillstead context --paths \u2026";
 inline constexpr std::string_view k_session_start_command = "quillstead context";
 
 // One item per standard, then per skill, as an answer holds them: each with the
@@ -58,7 +60,8 @@ std::string format_context(const std::vector<ResolvedStandard>& standards,
 // is not valid UTF-8.
 std::optional<std::string> hook_output_json(HookOutput output);
 
-// Session start: the must-read standards, state untouched. A prompt: counts it,
+// For the session-start and user-prompt-submit events (a tool call has its
+// own, below). Session start: the must-read standards, state untouched. A prompt: counts it,
 // takes the standards and skills its keywords match, drops those mentioned
 // within the last `reinject_after` prompts and records in `state` those that
 // the answer holds. An answer over the agent tools' limit holds only the first
@@ -68,5 +71,33 @@ std::optional<std::string>
 claude_code_hook_response(const StandardGraph& graph, const std::vector<Skill>& skills,
                           AdapterHookEvent event, const std::optional<std::string>& prompt,
                           std::uint32_t reinject_after, SessionState& state);
+
+// A session that starts again after a compaction or a clear (`source` "compact"
+// or "clear") no longer holds what the hooks gave, so every item becomes new
+// again; the prompt count goes on. Any other source changes nothing.
+void begin_session(SessionState& state, const std::optional<std::string>& source);
+
+// What an event may mention, in graph order for standards and suite order for skills.
+struct HookMentions {
+  std::vector<ResolvedStandard> standards;
+  std::vector<ResolvedSkill> skills;
+
+  bool empty() const { return standards.empty() && skills.empty(); }
+};
+
+// What the files of a tool call select by their `paths` globs (paths relative
+// to the repository root): resolve_by_paths_only and the skills whose globs
+// match. The session's record plays no part yet, so that a caller can skip it
+// when this is empty.
+HookMentions tool_use_matches(const StandardGraph& graph, const std::vector<Skill>& skills,
+                              const std::vector<std::string>& paths);
+
+// The pre-tool-use answer: drops what the session was given already by any
+// event (without `reinject_after`, anything in its record; with it, what is
+// not due), records what the answer holds at the current prompt count (which
+// a tool call does not advance) and names the event "PreToolUse". Nothing when
+// nothing is left.
+std::optional<std::string>
+tool_use_hook_response(HookMentions mentions, std::uint32_t reinject_after, SessionState& state);
 
 } // namespace quillstead::adapters

@@ -25,6 +25,20 @@ std::optional<std::string> take_string_member(json& object, std::string_view nam
   return std::move(member->get_ref<std::string&>());
 }
 
+// The tool call's file, or the patch text of the patch tool, which has no path member.
+void take_tool_call(json& document, const HookInputNames& names, HookInputs& inputs) {
+  inputs.cwd = take_string_member(document, names.cwd);
+  const auto tool_name = take_string_member(document, names.tool_name);
+  auto tool_input = document.find(names.tool_input);
+  if (tool_input == document.end() || !tool_input->is_object()) {
+    return;
+  }
+  inputs.file_path = take_string_member(*tool_input, names.file_path);
+  if (tool_name == names.patch_tool) {
+    inputs.patch = take_string_member(*tool_input, names.command);
+  }
+}
+
 } // namespace
 
 HookInputs read_hook_inputs(std::string_view input, AdapterHookEvent event,
@@ -34,8 +48,16 @@ HookInputs read_hook_inputs(std::string_view input, AdapterHookEvent event,
   if (!document || !document->is_object()) {
     return inputs;
   }
-  if (event == AdapterHookEvent::user_prompt_submit) {
+  switch (event) {
+  case AdapterHookEvent::user_prompt_submit:
     inputs.prompt = take_string_member(*document, names.prompt);
+    break;
+  case AdapterHookEvent::session_start:
+    inputs.source = take_string_member(*document, names.source);
+    break;
+  case AdapterHookEvent::pre_tool_use:
+    take_tool_call(*document, names, inputs);
+    break;
   }
   inputs.session_id = take_string_member(*document, names.session_id);
   if (inputs.session_id && !usable_session_id(*inputs.session_id)) {

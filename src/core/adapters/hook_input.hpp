@@ -1,7 +1,8 @@
 #pragma once
 
 // What an agent tool sends the hook on standard input: one JSON object per
-// event, of which the hook takes the session's id and, for a prompt, its text.
+// event, of which the hook takes the session's id and, by event, the prompt's
+// text, what started the session, or where a tool call's files are.
 
 #include "adapter_kinds.hpp"
 
@@ -16,12 +17,26 @@ namespace quillstead::adapters {
 struct HookInputNames {
   std::string_view session_id = "session_id";
   std::string_view prompt = "prompt";
+  std::string_view source = "source";
+  std::string_view cwd = "cwd";
+  std::string_view tool_name = "tool_name";
+  std::string_view tool_input = "tool_input";
+  std::string_view file_path = "file_path"; // in tool_input
+  std::string_view command = "command";     // in tool_input
+  std::string_view patch_tool = "apply_patch";
 };
 
 // The values the hook takes from the event.
 struct HookInputs {
   std::optional<std::string> prompt;     // read for user-prompt-submit only
   std::optional<std::string> session_id; // absent when unusable as a file name
+  std::optional<std::string> source;     // session-start only: "startup", "compact", ...
+  // pre-tool-use only: the folder relative paths start from, the one file a
+  // file tool names, and the text of a patch, which names its files on lines
+  // of its own.
+  std::optional<std::string> cwd;
+  std::optional<std::string> file_path;
+  std::optional<std::string> patch;
 };
 
 // Parses the event once; an input that is not a JSON object gives nothing. A

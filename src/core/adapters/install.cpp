@@ -207,7 +207,7 @@ bool has_command(const json& groups, std::string_view command) {
   return false;
 }
 
-json hook_group(std::string_view command) {
+json hook_group(std::string_view command, std::string_view matcher) {
   json handler = json::object();
   handler["command"] = std::string(command);
   handler["type"] = "command";
@@ -215,6 +215,9 @@ json hook_group(std::string_view command) {
   handlers.push_back(std::move(handler));
   json group = json::object();
   group["hooks"] = std::move(handlers);
+  if (!matcher.empty()) {
+    group["matcher"] = std::string(matcher);
+  }
   return group;
 }
 
@@ -230,7 +233,8 @@ Result<bool, InstallError> wire_hooks(WritePlan& plan, const AdapterToolRow& too
   }
   bool added = false;
   for (const ToolEventKey& key : tool.events) {
-    auto result = add_hook_entry(*document, key.hook_key, hook_command(tool, key.event));
+    auto result =
+        add_hook_entry(*document, key.hook_key, hook_command(tool, key.event), key.matcher);
     if (!result) {
       return fail(about_file(relative, result.error().message));
     }
@@ -292,7 +296,7 @@ Result<std::vector<std::string>, InstallError> plan_skills(WritePlan& plan,
 } // namespace
 
 Result<bool, InstallError> add_hook_entry(json& document, std::string_view event_key,
-                                          std::string_view command) {
+                                          std::string_view command, std::string_view matcher) {
   if (!document.is_object()) {
     return fail(not_an_object("hook config"));
   }
@@ -314,7 +318,7 @@ Result<bool, InstallError> add_hook_entry(json& document, std::string_view event
   if (has_command(*groups, command)) {
     return false;
   }
-  groups->push_back(hook_group(command));
+  groups->push_back(hook_group(command, matcher));
   return true;
 }
 

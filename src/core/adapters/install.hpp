@@ -32,14 +32,15 @@ struct InstallError {
   std::string message;
 };
 
-// Appends a group running `command` under hooks.<event_key> unless a handler with
-// exactly that command is already there. True when it added one; fails when the
+// Appends a group running `command` under hooks.<event_key>, with `matcher` when
+// one is given, unless a handler with exactly that command is already there,
+// whatever its group's matcher. True when it added one; fails when the
 // document, "hooks" or the event's entry has the wrong JSON type.
 Result<bool, InstallError> add_hook_entry(nlohmann::json& document, std::string_view event_key,
-                                          std::string_view command);
+                                          std::string_view command, std::string_view matcher = {});
 
 // Adds to the plan what enabling the tool writes: the scaffold, the tool recorded
-// in quillstead.yaml, both hook entries and the configured suites' skills, each
+// in quillstead.yaml, its hook entries and the configured suites' skills, each
 // file only when it differs. Fails at the first problem, an unknown suite pin
 // included, with nothing written.
 Result<InstallReport, InstallError> plan_adapter(WritePlan& plan, std::string_view tool_name);

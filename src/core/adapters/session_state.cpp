@@ -1,5 +1,6 @@
 #include "adapters/session_state.hpp"
 
+#include "util/directory_lock.hpp"
 #include "util/file_io.hpp"
 #include "util/json_text.hpp"
 
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 // Every step below the temporary directory goes through descriptors opened
@@ -27,6 +29,11 @@ using nlohmann::json;
 // ---- the record's text form ----
 
 constexpr std::string_view k_prompt_count = "prompt_count";
+constexpr std::string_view k_lock_suffix = ".lock";
+// A hook run takes a few milliseconds, so a waiting run looks again soon.
+constexpr std::chrono::milliseconds k_lock_retry{2};
+// However busy the session, no run waits longer than this in all.
+constexpr std::chrono::seconds k_longest_lock_wait{30};
 constexpr std::string_view k_last_injected_at = "last_injected_at";
 
 // A non-negative integer that fits 32 bits. Written with a minus sign or a
@@ -148,6 +155,50 @@ bool may_replace(int folder, const std::string& name) {
   return !S_ISLNK(status.st_mode) && owned_by_us(status);
 }
 
+// ---- taking turns ----
+
+// What identifies one version of the state file: each store renames a new file over it.
+std::optional<ino_t> state_version(int folder, const std::string& name) {
+  struct stat status {};
+  if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    return std::nullopt;
+  }
+  return status.st_ino;
+}
+
+enum class Turn { taken, timed_out, unlockable };
+
+// Waits for the lock while the session makes progress: each store by another
+// run starts the wait afresh, so a queue of parallel tool calls is served in
+// full, and only a run that holds the session for the whole `wait` (a stuck
+// one), or a session busy for longer than any tool should wait, sends the
+// waiter on without the state.
+Turn wait_for_turn(int folder, const std::string& state_name, int lock_file,
+                   std::chrono::milliseconds wait) {
+  using clock = std::chrono::steady_clock;
+  const auto last_chance = clock::now() + k_longest_lock_wait;
+  auto deadline = clock::now() + wait;
+  auto seen = state_version(folder, state_name);
+  for (;;) {
+    auto locked = file_io::lock_exclusively(lock_file, std::chrono::milliseconds(0), k_lock_retry);
+    if (locked) {
+      return Turn::taken;
+    }
+    if (locked.error().reason != file_io::LockError::Reason::timed_out) {
+      return Turn::unlockable;
+    }
+    const auto now = clock::now();
+    if (auto version = state_version(folder, state_name); version != seen) {
+      seen = version;
+      deadline = now + wait;
+    }
+    if (now >= deadline || now >= last_chance) {
+      return Turn::timed_out;
+    }
+    std::this_thread::sleep_for(k_lock_retry);
+  }
+}
+
 } // namespace
 
 std::optional<SessionState> parse_session_state(std::string_view text) {
@@ -238,6 +289,36 @@ bool store_session_state(const std::filesystem::path& file, const SessionState& 
   return file_io::write_file_atomically_at(folder.get(), where->file_name, *text,
                                            {.remove_leftovers = false, .keep_attributes = false})
       .has_value();
+}
+
+std::optional<SessionStateLock> lock_session_state(const std::filesystem::path& file,
+                                                   std::chrono::milliseconds wait) {
+  const auto where = locate(file);
+  if (!where) {
+    return SessionStateLock{};
+  }
+  const FileDescriptor folder = open_sessions_folder(*where, true);
+  if (!folder.valid()) {
+    return SessionStateLock{};
+  }
+  const std::string name = where->file_name + std::string(k_lock_suffix);
+  // Non-blocking, so that a pipe in the lock file's place cannot stall the hook.
+  FileDescriptor lock_file(::openat(folder.get(), name.c_str(),
+                                    O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+  struct stat status {};
+  if (!lock_file.valid() || ::fstat(lock_file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      !owned_by_us(status)) {
+    return SessionStateLock{};
+  }
+  switch (wait_for_turn(folder.get(), where->file_name, lock_file.get(), wait)) {
+  case Turn::taken:
+    return SessionStateLock(std::move(lock_file));
+  case Turn::timed_out:
+    return std::nullopt;
+  case Turn::unlockable:
+    break;
+  }
+  return SessionStateLock{};
 }
 
 } // namespace quillstead::adapters

@@ -1,12 +1,15 @@
 #pragma once
 
 // What the hook remembers of one agent session between its runs: the record,
-// its text form, the file that holds it under the temporary directory, and
-// loading and storing that file. The file lives in a shared temporary
-// directory, so neither it nor its two folders is trusted when it is a symbolic
+// its text form, the file that holds it under the temporary directory, loading
+// and storing that file, and the lock that makes runs of one session take turns. The file lives in
+// a shared temporary directory, so neither it nor its two folders is trusted when it is a symbolic
 // link or belongs to another user, and the two folders are made private to
 // their owner before anything in them is used.
 
+#include "util/file_io.hpp"
+
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -14,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quillstead::adapters {
 
@@ -50,5 +54,33 @@ std::optional<SessionState> load_session_state(const std::filesystem::path& file
 // one session may store at once: the last rename wins, and none removes
 // another's temporary file.
 bool store_session_state(const std::filesystem::path& file, const SessionState& state);
+
+// Held by one run from reading a session's state to storing it again: an agent
+// tool runs the hooks of parallel tool calls at the same time, and two runs
+// that both read the old state would both give the same standard. Released
+// when it goes away.
+class SessionStateLock {
+public:
+  // Holds nothing: where no lock can be had at all.
+  SessionStateLock() = default;
+  explicit SessionStateLock(file_io::FileDescriptor fd) : m_fd(std::move(fd)) {}
+
+  bool held() const { return m_fd.valid(); }
+
+private:
+  file_io::FileDescriptor m_fd;
+};
+
+// Takes the lock of the session whose state is at `file`: an empty file beside
+// it, named like it with ".lock" added, created (with the folders, as storing
+// does) when missing and kept afterwards. Nothing only when the session makes
+// no progress for `wait` while another run holds it (each store by another
+// run starts the wait afresh), or stays busy for more than thirty seconds in
+// all. Where no lock can be had at all (folders that storing would not trust,
+// a sessions folder that cannot be written, a lock file that is not a regular
+// file of the user's own) the lock holds nothing: loading and storing then
+// refuse or fail by themselves, as they would anyway.
+std::optional<SessionStateLock> lock_session_state(const std::filesystem::path& file,
+                                                   std::chrono::milliseconds wait);
 
 } // namespace quillstead::adapters

@@ -17,21 +17,16 @@ bool cannot_lock_here(int error_number) {
 
 } // namespace
 
-Result<DirectoryLock, LockError> lock_directory(const std::filesystem::path& directory,
-                                                std::chrono::milliseconds wait) {
-  FileDescriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.valid()) {
-    return fail(LockError{LockError::Reason::system, errno});
-  }
-  DirectoryLock lock(std::move(fd));
+Result<void, LockError> lock_exclusively(int fd, std::chrono::milliseconds wait,
+                                         std::chrono::milliseconds retry) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
-    if (::flock(lock.m_fd.get(), LOCK_EX | LOCK_NB) == 0) {
-      return lock;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      return {};
     }
     const int error = errno;
     if (cannot_lock_here(error)) {
-      return lock;
+      return {};
     }
     if (error != EWOULDBLOCK && error != EINTR) {
       return fail(LockError{LockError::Reason::system, error});
@@ -39,8 +34,20 @@ Result<DirectoryLock, LockError> lock_directory(const std::filesystem::path& dir
     if (std::chrono::steady_clock::now() >= deadline) {
       return fail(LockError{LockError::Reason::timed_out, 0});
     }
-    std::this_thread::sleep_for(k_retry_interval);
+    std::this_thread::sleep_for(retry);
   }
+}
+
+Result<DirectoryLock, LockError> lock_directory(const std::filesystem::path& directory,
+                                                std::chrono::milliseconds wait) {
+  FileDescriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) {
+    return fail(LockError{LockError::Reason::system, errno});
+  }
+  if (auto locked = lock_exclusively(fd.get(), wait, k_retry_interval); !locked) {
+    return fail(locked.error());
+  }
+  return DirectoryLock(std::move(fd));
 }
 
 } // namespace quillstead::file_io

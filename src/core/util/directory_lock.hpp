@@ -28,6 +28,12 @@ private:
   FileDescriptor m_fd;
 };
 
+// Takes the exclusive advisory lock of an open file or directory, trying again
+// every `retry` until `wait` has passed. A file system that cannot lock at all
+// counts as success, since nothing could ever take the lock there.
+Result<void, LockError> lock_exclusively(int fd, std::chrono::milliseconds wait,
+                                         std::chrono::milliseconds retry);
+
 // Takes the exclusive lock of the directory, waiting at most `wait` for another
 // holder to let go. A file system that cannot lock at all gives an unlocked
 // holder rather than an error, since nothing could ever take the lock there.
