@@ -2,8 +2,11 @@
 // listens on the loopback address only, records every request it receives and
 // ends each turn with a short, fixed streamed answer, so the tools run fully
 // offline and the test can read exactly what they would have sent a model.
+// The APIs of the other agent tools are in mock_more_apis.mjs.
 
 import http from "node:http";
+
+import { answer_more_apis } from "./mock_more_apis.mjs";
 
 const k_answer = "Quarantine it with a tracked issue and find the cause.";
 
@@ -91,8 +94,11 @@ export function start_mock_model() {
     request.on("data", (chunk) => chunks.push(chunk));
     request.on("end", () => {
       const text = Buffer.concat(chunks).toString("utf8");
-      requests.push({ method: request.method, url: request.url, body: parse_json(text) });
-      answer(request, response);
+      const body = parse_json(text);
+      requests.push({ method: request.method, url: request.url, body });
+      if (!answer_more_apis(request, body, response, k_answer)) {
+        answer(request, response);
+      }
     });
   });
   return new Promise((resolve, reject) => {
