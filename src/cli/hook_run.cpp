@@ -3,12 +3,14 @@
 #include "adapters/claude_code_hook.hpp"
 #include "adapters/hook_input.hpp"
 #include "adapters/session_state.hpp"
+#include "adapters/tool_dialect.hpp"
 #include "check.hpp"
 #include "config.hpp"
 #include "repository_root.hpp"
 #include "util/file_io.hpp"
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -39,9 +41,9 @@ Config fallback_config() {
   return Config{};
 }
 
-std::optional<std::string> answer_event(AdapterHookEvent event) {
+std::optional<std::string> answer_event(AdapterTool tool, AdapterHookEvent event) {
   const std::string input = read_standard_input();
-  const auto inputs = adapters::read_hook_inputs(input, event);
+  const auto inputs = adapters::read_tool_hook_inputs(tool, input, event);
   const auto root = current_repository_root();
   const auto graph = load_repository_graph(root);
   if (!graph) {
@@ -67,12 +69,19 @@ std::optional<std::string> answer_event(AdapterHookEvent event) {
 
 } // namespace
 
-int run_adapter_hook(AdapterTool /*tool*/, AdapterHookEvent event) {
+int run_adapter_hook(AdapterTool tool, AdapterHookEvent event) {
   try {
     // A tool that stops reading must not turn the run into a signal death.
     std::signal(SIGPIPE, SIG_IGN);
-    if (auto answer = answer_event(event)) {
-      print_line(std::move(*answer));
+    if (adapters::answered_by_another_entry(tool, std::getenv("COPILOT_CLI"))) {
+      // The event is read all the same, so that the tool's write of it succeeds.
+      read_standard_input();
+      return 0;
+    }
+    if (auto answer = answer_event(tool, event)) {
+      if (auto shaped = adapters::answer_in_tool_shape(tool, event, std::move(*answer))) {
+        print_line(std::move(*shaped));
+      }
     }
   } catch (...) {
     // Silence is the hook's only failure mode.
