@@ -222,11 +222,15 @@ function base_env(run, binary) {
   };
 }
 
-// The hook entries of a tool's file: its own layout for Copilot, Claude Code's for the others.
-function wired_commands(document, event_key) {
+// The commands of a tool's hook file: in Copilot's own layout (version 1, flat
+// "bash" handlers), or in Claude Code's groups for the others.
+function wired_commands(document, event_key, name) {
   const entries = document?.hooks?.[event_key] ?? [];
-  const handlers = entries.flatMap((entry) => (Array.isArray(entry.hooks) ? entry.hooks : [entry]));
-  return handlers.map((handler) => handler.command ?? handler.bash);
+  if (name === "copilot-cli") {
+    return document?.version === 1 ? entries.map((handler) => handler.type === "command" && handler.bash) : [];
+  }
+  const handlers = entries.flatMap((entry) => entry.hooks ?? []);
+  return handlers.map((handler) => handler.type === "command" && handler.command);
 }
 
 function wire_repository(run, tools, binary) {
@@ -260,7 +264,7 @@ function wire_repository(run, tools, binary) {
       const command = `quillstead adapter-hook ${name} --event ${option}`;
       check(
         `${tool.hook_file} runs "${command}" for ${tool.event_keys[option]}`,
-        wired_commands(document, tool.event_keys[option]).includes(command),
+        wired_commands(document, tool.event_keys[option], name).includes(command),
         excerpt(read_or_empty(hook_file)),
       );
     }

@@ -57,8 +57,7 @@ std::optional<std::string> additional_context_json(std::string_view context) {
 
 } // namespace
 
-HookInputs read_tool_hook_inputs(AdapterTool tool, std::string_view input,
-                                 AdapterHookEvent event) {
+HookInputs read_tool_hook_inputs(AdapterTool tool, std::string_view input, AdapterHookEvent event) {
   HookInputNames names;
   names.session_id = adapter_tool(tool).session_id_member;
   HookInputs inputs = read_hook_inputs(input, event, names);
