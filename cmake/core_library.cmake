@@ -34,10 +34,12 @@ set(quillstead_core_sources
   src/core/diagnostics/warnings.cpp
   src/core/adapters/claude_code_hook.cpp
   src/core/adapters/context_limit.cpp
+  src/core/adapters/copilot_hook_file.cpp
   src/core/adapters/hook_input.cpp
   src/core/adapters/install.cpp
   src/core/adapters/session_state.cpp
   src/core/adapters/tool_call_paths.cpp
+  src/core/adapters/tool_dialect.cpp
   src/core/util/closest_name.cpp
   src/core/util/contained_path.cpp
   src/core/util/directory_lock.cpp

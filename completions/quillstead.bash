@@ -5,7 +5,7 @@
 # ~/.bashrc. It needs nothing from bash-completion itself.
 
 _quillstead_commands='init check context doctor adapters update list show help'
-_quillstead_tools='claude-code codex'
+_quillstead_tools='claude-code codex gemini-cli copilot-cli qwen-code'
 _quillstead_events='user-prompt-submit session-start pre-tool-use'
 
 # The options each command takes; --paths alone may be given more than once.

@@ -79,12 +79,12 @@ complete -c quillstead -n '__quillstead_at show' -a '(__quillstead_ids)' -d Stan
 
 complete -c quillstead -n '__quillstead_at adapters' -a enable -d 'Wire the live hook into an agent tool'
 complete -c quillstead -n '__quillstead_at adapters' -a help -d 'Print the help of a command'
-complete -c quillstead -n '__quillstead_at adapters enable' -a 'claude-code codex' -d 'Agent tool'
+complete -c quillstead -n '__quillstead_at adapters enable' -a 'claude-code codex gemini-cli copilot-cli qwen-code' -d 'Agent tool'
 complete -c quillstead -n '__quillstead_at adapters help' -a enable -d 'Wire the live hook into an agent tool'
 
 complete -c quillstead -n '__quillstead_at help' -a 'init check context doctor adapters update list show help'
 complete -c quillstead -n '__quillstead_at help adapters' -a enable
 
 # The hidden hook command, once it is typed.
-complete -c quillstead -n '__quillstead_at adapter-hook' -a 'claude-code codex' -d 'Agent tool'
+complete -c quillstead -n '__quillstead_at adapter-hook' -a 'claude-code codex gemini-cli copilot-cli qwen-code' -d 'Agent tool'
 complete -c quillstead -n '__quillstead_command adapter-hook' -l event -x -a 'user-prompt-submit session-start pre-tool-use' -d 'Hook event'

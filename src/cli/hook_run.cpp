@@ -4,6 +4,7 @@
 #include "adapters/hook_input.hpp"
 #include "adapters/session_state.hpp"
 #include "adapters/tool_call_paths.hpp"
+#include "adapters/tool_dialect.hpp"
 #include "check.hpp"
 #include "config.hpp"
 #include "repository_root.hpp"
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -107,9 +109,9 @@ std::optional<std::string> answer_tool_use(const adapters::HookInputs& inputs) {
   });
 }
 
-std::optional<std::string> answer_event(AdapterHookEvent event) {
+std::optional<std::string> answer_event(AdapterTool tool, AdapterHookEvent event) {
   const std::string input = read_standard_input();
-  const auto inputs = adapters::read_hook_inputs(input, event);
+  const auto inputs = adapters::read_tool_hook_inputs(tool, input, event);
   if (event == AdapterHookEvent::pre_tool_use) {
     return answer_tool_use(inputs);
   }
@@ -129,12 +131,19 @@ std::optional<std::string> answer_event(AdapterHookEvent event) {
 
 } // namespace
 
-int run_adapter_hook(AdapterTool /*tool*/, AdapterHookEvent event) {
+int run_adapter_hook(AdapterTool tool, AdapterHookEvent event) {
   try {
     // A tool that stops reading must not turn the run into a signal death.
     std::signal(SIGPIPE, SIG_IGN);
-    if (auto answer = answer_event(event)) {
-      print_line(std::move(*answer));
+    if (adapters::answered_by_another_entry(tool, std::getenv("COPILOT_CLI"))) {
+      // The event is read all the same, so that the tool's write of it succeeds.
+      read_standard_input();
+      return 0;
+    }
+    if (auto answer = answer_event(tool, event)) {
+      if (auto shaped = adapters::answer_in_tool_shape(tool, event, std::move(*answer))) {
+        print_line(std::move(*shaped));
+      }
     }
   } catch (...) {
     // Silence is the hook's only failure mode.

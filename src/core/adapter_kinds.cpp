@@ -29,10 +29,38 @@ constexpr ToolEventKey k_codex_event_keys[] = {
     {AdapterHookEvent::pre_tool_use, "PreToolUse", "apply_patch"},
 };
 
+// Gemini CLI's prompt event is its own; it refuses an entry under "UserPromptSubmit".
+constexpr ToolEventKey k_gemini_cli_event_keys[] = {
+    {AdapterHookEvent::user_prompt_submit, "BeforeAgent"},
+    {AdapterHookEvent::session_start, "SessionStart"},
+};
+
+// Qwen Code's keys are Claude Code's, listed apart so that an event added for
+// Claude Code alone does not reach Qwen Code's file with it.
+constexpr ToolEventKey k_qwen_code_event_keys[] = {
+    {AdapterHookEvent::user_prompt_submit, "UserPromptSubmit"},
+    {AdapterHookEvent::session_start, "SessionStart"},
+};
+
+constexpr ToolEventKey k_copilot_cli_event_keys[] = {
+    {AdapterHookEvent::user_prompt_submit, "userPromptSubmitted"},
+    {AdapterHookEvent::session_start, "sessionStart"},
+};
+
+// Gemini CLI, Copilot CLI and Qwen Code all read skills from .agents/skills, as
+// Codex does, so that enabling several of them installs each skill once.
 constexpr AdapterToolRow k_tools[] = {
     {AdapterTool::claude_code, "claude-code", ".claude/settings.json", ".claude/skills",
      k_claude_code_event_keys},
     {AdapterTool::codex, "codex", ".codex/hooks.json", ".agents/skills", k_codex_event_keys},
+    {AdapterTool::gemini_cli, "gemini-cli", ".gemini/settings.json", ".agents/skills",
+     k_gemini_cli_event_keys, HookFileLayout::grouped, AnswerShape::hook_specific_output,
+     "session_id", "hook_context"},
+    {AdapterTool::copilot_cli, "copilot-cli", ".github/hooks/quillstead.json", ".agents/skills",
+     k_copilot_cli_event_keys, HookFileLayout::copilot, AnswerShape::additional_context,
+     "sessionId"},
+    {AdapterTool::qwen_code, "qwen-code", ".qwen/settings.json", ".agents/skills",
+     k_qwen_code_event_keys},
 };
 
 // Rows stand in the order of their enum values, so a value is its row's index.

@@ -11,7 +11,7 @@
 
 namespace quillstead {
 
-enum class AdapterTool { claude_code, codex };
+enum class AdapterTool { claude_code, codex, gemini_cli, copilot_cli, qwen_code };
 enum class AdapterHookEvent { user_prompt_submit, session_start, pre_tool_use };
 
 // A hook event as the command line names it ("user-prompt-submit").
@@ -29,6 +29,22 @@ struct ToolEventKey {
   std::string_view matcher = {};
 };
 
+// How a tool's hook file lists the commands it runs.
+enum class HookFileLayout {
+  // Claude Code's: hooks.<Event> is a list of groups, each with a "hooks" list
+  // of {"type":"command","command":...} handlers.
+  grouped,
+  // GitHub Copilot CLI's own: "version" 1, and hooks.<event> a flat list of
+  // {"type":"command","bash":...,"timeoutSec":N} handlers.
+  copilot,
+};
+
+// Which answer a tool reads.
+enum class AnswerShape {
+  hook_specific_output, // {"hookSpecificOutput":{"hookEventName":...,"additionalContext":...}}
+  additional_context,   // {"additionalContext":...} alone; the other shape is ignored
+};
+
 // One agent tool. Paths are relative to the repository root.
 struct AdapterToolRow {
   AdapterTool tool;
@@ -36,6 +52,12 @@ struct AdapterToolRow {
   std::string_view hook_file;
   std::string_view skills_directory;
   std::span<const ToolEventKey> events; // in the order their hook entries are added
+  HookFileLayout layout = HookFileLayout::grouped;
+  AnswerShape answer = AnswerShape::hook_specific_output;
+  std::string_view session_id_member = "session_id"; // in the event the tool sends
+  // The tag in which the tool puts earlier hooks' answers before the user's own
+  // text in the prompt it sends ("" when it sends the user's text alone).
+  std::string_view prompt_context_tag = {};
 };
 
 // Every event, in the order the command line lists them.

@@ -1,26 +1,28 @@
 // Runs the real Claude Code and Codex, fully offline, in repositories wired up
-// by quillstead, and checks that the standards and skills quillstead offers
-// reach the model request unchanged: for the prompt, and for the files of the
-// tool calls that the mock model asks for. The model API is the local mock in
+// by quillstead (Gemini CLI, GitHub Copilot CLI and Qwen Code: more_tools.mjs),
+// and checks that the standards and skills quillstead offers reach the model
+// request unchanged: for the prompt, and for the files of the tool calls that
+// the mock model asks for. The model API is the local mock in
 // mock_model.mjs; every hook run goes through a small recorder placed in front
 // of the quillstead binary on PATH, so the test knows exactly what each hook
 // read, printed and returned.
 //
-// Usage: node agent_test.mjs QUILLSTEAD_BINARY [--keep]
-// --keep leaves the temporary folder in place for a look after a failure.
+// Usage: node agent_test.mjs QUILLSTEAD_BINARY [--keep] [--only=TOOL,...]
+// --keep leaves the temporary folder in place for a look after a failure;
+// --only runs the scenarios of the named tools alone ("every-adapter" names
+// the scenario with every adapter enabled).
 
-import { spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 
+import {
+  catalog_rule, check, check_count, end_all_children, escape_regex, excerpt, failed_count,
+  hook_records, installed_skills, k_bin, k_here, k_tool_timeout_ms, parse_json, read_or_empty,
+  run_quick, run_tool, set_scenario, write, write_hook_recorder,
+} from "./harness.mjs";
 import { start_mock_model } from "./mock_model.mjs";
-
-const k_here = path.dirname(fileURLToPath(import.meta.url));
-const k_top = path.resolve(k_here, "../..");
-const k_bin = path.join(k_here, "node_modules", ".bin");
-const k_tool_timeout_ms = 120_000;
+import { run_more_tools } from "./more_tools.mjs";
 const k_whole_run_timeout_ms = 15 * 60_000;
 const k_prompt =
   "Our CI has a flaky test that fails intermittently. How should we deal with it? " +
@@ -152,170 +154,6 @@ const k_scenarios = [
   { title: "Codex", tool: "codex", subdir: "" },
   { title: "Codex started in a subdirectory", tool: "codex", subdir: "src/app" },
 ];
-
-// ---------------------------------------------------------------------------
-// Results
-
-const g_results = [];
-let g_scenario = "";
-
-function check(name, passed, detail = "") {
-  g_results.push({ name: `${g_scenario}: ${name}`, passed: Boolean(passed) });
-  const line = passed ? `ok - ${g_scenario}: ${name}` : `not ok - ${g_scenario}: ${name}`;
-  console.log(passed || !detail ? line : `${line}\n    ${detail.replaceAll("\n", "\n    ")}`);
-  return Boolean(passed);
-}
-
-function excerpt(text, limit = 600) {
-  return text.length <= limit ? text : `${text.slice(0, limit)}... (${text.length} characters)`;
-}
-
-// ---------------------------------------------------------------------------
-// Processes: every child gets its own process group, so a timed-out tool is
-// ended together with whatever it started.
-
-const g_children = new Set();
-
-function end_process_group(child) {
-  try {
-    process.kill(-child.pid, "SIGKILL");
-  } catch {
-    // Already gone.
-  }
-}
-
-function run_tool(command, args, options) {
-  return new Promise((resolve) => {
-    const child = spawn(command, args, {
-      ...options,
-      detached: true,
-      stdio: ["ignore", "pipe", "pipe"],
-    });
-    g_children.add(child);
-    let stdout = "";
-    let stderr = "";
-    let timed_out = false;
-    child.stdout.on("data", (chunk) => (stdout += chunk));
-    child.stderr.on("data", (chunk) => (stderr += chunk));
-    const timer = setTimeout(() => {
-      timed_out = true;
-      end_process_group(child);
-    }, k_tool_timeout_ms);
-    const finish = (status, signal) => {
-      clearTimeout(timer);
-      g_children.delete(child);
-      resolve({ status, signal, stdout, stderr, timed_out });
-    };
-    child.on("error", (error) => {
-      stderr += `\n${error.message}`;
-      finish(null, null);
-    });
-    // Whatever it left running in the background would hold the pipes open.
-    child.on("exit", () => end_process_group(child));
-    child.on("close", finish);
-  });
-}
-
-function run_quick(command, args, cwd, env) {
-  const result = spawnSync(command, args, { cwd, env, encoding: "utf8", timeout: 60_000 });
-  return {
-    status: result.status,
-    stdout: result.stdout ?? "",
-    stderr: (result.stderr ?? "") + (result.error ? result.error.message : ""),
-  };
-}
-
-// ---------------------------------------------------------------------------
-// Files
-
-function write(file, text, mode) {
-  fs.mkdirSync(path.dirname(file), { recursive: true });
-  fs.writeFileSync(file, text, mode ? { mode } : undefined);
-}
-
-function read_or_empty(file) {
-  try {
-    return fs.readFileSync(file, "utf8");
-  } catch {
-    return "";
-  }
-}
-
-function parse_json(text) {
-  try {
-    return JSON.parse(text);
-  } catch {
-    return null;
-  }
-}
-
-function shell_quote(text) {
-  return `'${text.replaceAll("'", "'\\''")}'`;
-}
-
-// A stand-in named quillstead that runs the real binary and keeps, per run, its
-// arguments, working directory, input, output and exit status.
-function write_hook_recorder(run, binary) {
-  write(
-    path.join(run.shim_dir, "quillstead"),
-    [
-      "#!/bin/sh",
-      `record=$(mktemp -d ${shell_quote(run.hook_log)}/run.XXXXXX) || exit 99`,
-      'printf "%s\\n" "$@" > "$record/args"',
-      'pwd > "$record/cwd"',
-      'cat > "$record/stdin"',
-      `${shell_quote(binary)} "$@" < "$record/stdin" > "$record/stdout" 2> "$record/stderr"`,
-      "status=$?",
-      'echo "$status" > "$record/status"',
-      'cat "$record/stdout"',
-      'cat "$record/stderr" >&2',
-      'exit "$status"',
-      "",
-    ].join("\n"),
-    0o755,
-  );
-}
-
-function hook_records(run) {
-  return fs.readdirSync(run.hook_log).map((name) => {
-    const dir = path.join(run.hook_log, name);
-    return {
-      args: read_or_empty(path.join(dir, "args")).split("\n").filter(Boolean),
-      cwd: read_or_empty(path.join(dir, "cwd")).trim(),
-      stdin: read_or_empty(path.join(dir, "stdin")),
-      stdout: read_or_empty(path.join(dir, "stdout")),
-      stderr: read_or_empty(path.join(dir, "stderr")),
-      status: read_or_empty(path.join(dir, "status")).trim(),
-    };
-  });
-}
-
-// name and description from the front matter of each installed SKILL.md.
-function installed_skills(skills_dir) {
-  let dirs = [];
-  try {
-    dirs = fs.readdirSync(skills_dir).sort();
-  } catch {
-    return [];
-  }
-  return dirs.map((dir) => {
-    const text = read_or_empty(path.join(skills_dir, dir, "SKILL.md"));
-    const front = text.split("\n---\n")[0];
-    const field = (key) => (front.match(new RegExp(`^${key}: (.*)$`, "m")) ?? [])[1] ?? "";
-    return { dir, name: field("name"), description: field("description") };
-  });
-}
-
-// The rule of a catalog standard, as its document in standards/ has it.
-function catalog_rule(id) {
-  const text = read_or_empty(path.join(k_top, "standards", `${id}.md`));
-  const match = text.match(/\n## Rule\n([\s\S]*?)(?:\n## |$)/);
-  return match ? match[1].trim() : `(no rule found for ${id})`;
-}
-
-function escape_regex(text) {
-  return text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
-}
 
 // ---------------------------------------------------------------------------
 // What each tool put into its model request
@@ -572,7 +410,7 @@ function check_model_request(mock, scenario, answers, run) {
   );
   const carrying = requests.filter((request) => JSON.stringify(request.body).includes(k_prompt));
   const urls = mock.requests.map((request) => `${request.method} ${request.url}`).join(", ");
-  console.log(`# ${g_scenario}: the mock model received ${urls || "nothing"}`);
+  console.log(`# ${scenario.title}: the mock model received ${urls || "nothing"}`);
   if (!check(`the mock model got the prompt on POST ${tool.endpoint}`, carrying.length >= 1, urls)) {
     return;
   }
@@ -668,7 +506,7 @@ function check_tool_use(run, scenario, mock, calls) {
 }
 
 async function run_scenario(root, scenario, binary) {
-  g_scenario = scenario.title;
+  set_scenario(scenario.title);
   const tool = k_tools[scenario.tool];
   const run = make_run(root, scenario);
   write_hook_recorder(run, binary);
@@ -705,7 +543,7 @@ async function run_scenario(root, scenario, binary) {
 // The tools must be the versions pinned in package.json: their hook input and
 // request layout are what this test was written against.
 function check_versions(root, binary) {
-  g_scenario = "Setup";
+  set_scenario("Setup");
   const pins = parse_json(read_or_empty(path.join(k_here, "package.json")))?.dependencies ?? {};
   const home = path.join(root, "version-home");
   fs.mkdirSync(home);
@@ -725,18 +563,17 @@ function check_versions(root, binary) {
 async function main() {
   const args = process.argv.slice(2);
   const keep = args.includes("--keep");
+  const only = args.find((arg) => arg.startsWith("--only="))?.slice("--only=".length).split(",");
   const binary = args.find((arg) => !arg.startsWith("--"));
   if (!binary || !fs.existsSync(binary)) {
-    console.error(`usage: node agent_test.mjs QUILLSTEAD_BINARY [--keep] (got ${binary ?? "nothing"})`);
+    console.error(`usage: node agent_test.mjs QUILLSTEAD_BINARY [--keep] [--only=TOOL,...] (got ${binary ?? "nothing"})`);
     return 2;
   }
   const absolute_binary = path.resolve(binary);
   // The real path, as the tools and the hooks report their working directories.
   const root = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), "quillstead-agents-")));
   const clean_up = () => {
-    for (const child of g_children) {
-      end_process_group(child);
-    }
+    end_all_children();
     if (!keep) {
       fs.rmSync(root, { recursive: true, force: true });
     }
@@ -754,14 +591,17 @@ async function main() {
 
   check_versions(root, absolute_binary);
   for (const scenario of k_scenarios) {
-    await run_scenario(root, scenario, absolute_binary);
+    if (!only || only.includes(scenario.tool)) {
+      await run_scenario(root, scenario, absolute_binary);
+    }
   }
+  await run_more_tools(root, absolute_binary, only);
   if (keep) {
     console.log(`agents: kept ${root}`);
   }
-  const failed = g_results.filter((result) => !result.passed).length;
-  console.log(`agents: ${g_results.length - failed} passed, ${failed} failed`);
-  return failed === 0 && g_results.length > 0 ? 0 : 1;
+  const failed = failed_count();
+  console.log(`agents: ${check_count() - failed} passed, ${failed} failed`);
+  return failed === 0 && check_count() > 0 ? 0 : 1;
 }
 
 process.exitCode = await main();

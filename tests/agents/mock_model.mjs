@@ -4,9 +4,12 @@
 // offline and the test can read exactly what they would have sent a model.
 // Given a script of tool calls, it first answers with those, one per request,
 // so that the tool really runs them; a request is placed in the script by the
-// number of tool results it carries.
+// number of tool results it carries. The APIs of the other agent tools are in
+// mock_more_apis.mjs.
 
 import http from "node:http";
+
+import { answer_more_apis } from "./mock_more_apis.mjs";
 
 const k_answer = "Quarantine it with a tracked issue and find the cause.";
 
@@ -157,7 +160,9 @@ export function start_mock_model(script = []) {
       const text = Buffer.concat(chunks).toString("utf8");
       const body = parse_json(text);
       requests.push({ method: request.method, url: request.url, body });
-      answer(request, body, response, script);
+      if (!answer_more_apis(request, body, response, k_answer)) {
+        answer(request, body, response, script);
+      }
     });
   });
   return new Promise((resolve, reject) => {

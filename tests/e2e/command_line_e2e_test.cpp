@@ -192,10 +192,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "`json`?\n  [possible values: text, json]"},
         SuggestionCase{{"adapters", "enable", "codx"},
                        "error: invalid value 'codx' for '<TOOL>'; did you mean `codex`?\n  "
-                       "[possible values: claude-code, codex]"},
+                       "[possible values: claude-code, codex, gemini-cli, copilot-cli, "
+                       "qwen-code]"},
         SuggestionCase{{"adapter-hook", "claude_code", "--event", "session-start"},
                        "error: invalid value 'claude_code' for '<TOOL>'; did you mean "
-                       "`claude-code`?\n  [possible values: claude-code, codex]"},
+                       "`claude-code`?\n  [possible values: claude-code, codex, gemini-cli, "
+                       "copilot-cli, qwen-code]"},
         SuggestionCase{{"adapter-hook", "codex", "--event", "sesion-start"},
                        "error: invalid value 'sesion-start' for '--event <EVENT>'; did you mean "
                        "`session-start`?\n  [possible values: user-prompt-submit, session-start, "
@@ -207,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
         SuggestionCase{{"check", "--x"}, "error: unexpected argument '--x' found"},
         SuggestionCase{{"adapters", "enable", "vim"},
                        "error: invalid value 'vim' for '<TOOL>'\n  [possible values: "
-                       "claude-code, codex]"},
+                       "claude-code, codex, gemini-cli, copilot-cli, qwen-code]"},
         // The flag and the positional argument of the new commands.
         SuggestionCase{{"context", "--explain=yes"},
                        "error: unexpected value 'yes' for '--explain' found; no more were "

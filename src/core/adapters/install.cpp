@@ -1,6 +1,7 @@
 #include "adapters/install.hpp"
 
 #include "adapter_kinds.hpp"
+#include "adapters/copilot_hook_file.hpp"
 #include "check.hpp"
 #include "config.hpp"
 #include "config_edit.hpp"
@@ -233,8 +234,10 @@ Result<bool, InstallError> wire_hooks(WritePlan& plan, const AdapterToolRow& too
   }
   bool added = false;
   for (const ToolEventKey& key : tool.events) {
-    auto result =
-        add_hook_entry(*document, key.hook_key, hook_command(tool, key.event), key.matcher);
+    const std::string command = hook_command(tool, key.event);
+    auto result = tool.layout == HookFileLayout::copilot
+                      ? add_copilot_hook_entry(*document, key.hook_key, command)
+                      : add_hook_entry(*document, key.hook_key, command, key.matcher);
     if (!result) {
       return fail(about_file(relative, result.error().message));
     }

@@ -1,0 +1,81 @@
+#include "adapters/copilot_hook_file.hpp"
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace quillstead::adapters {
+
+namespace {
+
+using nlohmann::json;
+
+bool runs_command(const json& handler, std::string_view command) {
+  if (!handler.is_object()) {
+    return false;
+  }
+  for (const char* key : {"bash", "command"}) {
+    const auto found = handler.find(key);
+    if (found != handler.end() && found->is_string() &&
+        found->get_ref<const std::string&>() == command) {
+      return true;
+    }
+  }
+  return false;
+}
+
+json copilot_handler(std::string_view command) {
+  json handler = json::object();
+  handler["bash"] = std::string(command);
+  handler["timeoutSec"] = k_copilot_hook_timeout_seconds;
+  handler["type"] = "command";
+  return handler;
+}
+
+// A file without a version is read as version 1; any other version is not read at all.
+Result<void, InstallError> set_version(json& document) {
+  const auto version = document.find("version");
+  if (version == document.end()) {
+    document["version"] = k_copilot_hook_file_version;
+    return {};
+  }
+  if (!version->is_number_integer() || version->get<long long>() != k_copilot_hook_file_version) {
+    return fail(InstallError{"version must be " + std::to_string(k_copilot_hook_file_version)});
+  }
+  return {};
+}
+
+} // namespace
+
+Result<bool, InstallError> add_copilot_hook_entry(json& document, std::string_view event_key,
+                                                  std::string_view command) {
+  if (!document.is_object()) {
+    return fail(InstallError{"hook config must be a JSON object"});
+  }
+  if (auto versioned = set_version(document); !versioned) {
+    return fail(std::move(versioned).error());
+  }
+  auto hooks = document.find("hooks");
+  if (hooks == document.end()) {
+    hooks = document.emplace("hooks", json::object()).first;
+  }
+  if (!hooks->is_object()) {
+    return fail(InstallError{"hooks must be a JSON object"});
+  }
+  const std::string key(event_key);
+  auto handlers = hooks->find(key);
+  if (handlers == hooks->end()) {
+    handlers = hooks->emplace(key, json::array()).first;
+  }
+  if (!handlers->is_array()) {
+    return fail(InstallError{"hooks." + key + " must be a JSON array"});
+  }
+  for (const json& handler : *handlers) {
+    if (runs_command(handler, command)) {
+      return false;
+    }
+  }
+  handlers->push_back(copilot_handler(command));
+  return true;
+}
+
+} // namespace quillstead::adapters

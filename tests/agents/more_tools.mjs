@@ -1,0 +1,532 @@
+// The agent test for Gemini CLI, GitHub Copilot CLI and Qwen Code. Each runs
+// offline against the mock model in a repository wired by `adapters enable`,
+// with its folder trusted the way a user trusts it, and the test checks what
+// each hook read and answered and what reached the model request. A last
+// scenario enables every adapter and runs Copilot, which also runs Claude
+// Code's hook entries: each standard must still reach its model once.
+
+import fs from "node:fs";
+import path from "node:path";
+
+import {
+  catalog_rule, check, excerpt, hook_records, installed_skills, k_bin, k_here, k_tool_timeout_ms,
+  parse_json, read_or_empty, run_quick, run_tool, set_scenario, write, write_hook_recorder,
+} from "./harness.mjs";
+import { start_mock_model } from "./mock_model.mjs";
+
+const k_own_standard = {
+  id: "ci-reads-red-builds",
+  rule: "Read a red CI build before rerunning it; never add automatic retries to a job.",
+};
+
+// The event options of `adapter-hook`, in the order the tools fire them.
+const k_event_options = ["session-start", "user-prompt-submit"];
+
+// ---------------------------------------------------------------------------
+// What each tool put into its model request, as a list of texts
+
+function gemini_texts(body) {
+  const texts = [];
+  const parts_of = (content) => (content?.parts ?? []).map((part) => part.text).filter(Boolean);
+  texts.push(...parts_of(body?.systemInstruction));
+  for (const content of body?.contents ?? []) {
+    texts.push(...parts_of(content));
+  }
+  return texts;
+}
+
+function chat_texts(body) {
+  const texts = [];
+  for (const message of body?.messages ?? []) {
+    if (typeof message.content === "string") {
+      texts.push(message.content);
+    }
+    for (const part of Array.isArray(message.content) ? message.content : []) {
+      if (typeof part.text === "string") {
+        texts.push(part.text);
+      }
+    }
+  }
+  return texts;
+}
+
+// Gemini CLI and Qwen Code write "<" and ">" of a hook's context as entities.
+function as_entities(text) {
+  return text.replaceAll("<", "&lt;").replaceAll(">", "&gt;");
+}
+
+function includes_any(texts, wanted) {
+  return texts.some((text) => text.includes(wanted));
+}
+
+// How many times `wanted` occurs in all the texts together.
+function occurrences(texts, wanted) {
+  return texts.join("\n\u0000\n").split(wanted).length - 1;
+}
+
+const k_tools = {
+  "gemini-cli": {
+    title: "Gemini CLI",
+    hook_file: ".gemini/settings.json",
+    event_keys: { "session-start": "SessionStart", "user-prompt-submit": "BeforeAgent" },
+    command: (prompt) => [path.join(k_bin, "gemini"), ["-p", prompt]],
+    env: (run, port) => ({ GEMINI_API_KEY: "dummy", GOOGLE_GEMINI_BASE_URL: `http://127.0.0.1:${port}` }),
+    // The API key as the way in (the base URL alone picks a gateway mode that
+    // -p refuses), no update checks, and the project folder trusted.
+    prepare: (run) => {
+      write(
+        path.join(run.home, ".gemini", "settings.json"),
+        JSON.stringify({
+          security: { auth: { selectedType: "gemini-api-key" } },
+          general: { enableAutoUpdate: false, enableAutoUpdateNotification: false },
+          privacy: { usageStatisticsEnabled: false },
+          telemetry: { enabled: false },
+        }),
+      );
+      write(
+        path.join(run.home, ".gemini", "trustedFolders.json"),
+        JSON.stringify({ [run.project]: "TRUST_FOLDER" }),
+      );
+    },
+    is_turn: (request) => /:streamGenerateContent$/.test(request.url.split("?")[0]),
+    texts: gemini_texts,
+    answer_context: (answer) => answer?.hookSpecificOutput?.additionalContext,
+    context_arrived: (texts, _option, context) =>
+      includes_any(texts, `<hook_context>${as_entities(context)}</hook_context>`),
+    skill_listed: (texts, skill) =>
+      includes_any(texts, `<name>${skill.name}</name>`) &&
+      includes_any(texts, `<description>${as_entities(skill.description)}</description>`),
+    skill_marker: (skill) => `<name>${skill.name}</name>`,
+    session_id: (input) => input.session_id,
+    // Harmless notices about the terminal, colours and grep; anything else counts.
+    problems: (stderr) =>
+      stderr.split("\n").filter((line) => /error|invalid|skipping|discarding|failed/i.test(line)),
+  },
+  "copilot-cli": {
+    title: "GitHub Copilot CLI",
+    hook_file: ".github/hooks/quillstead.json",
+    event_keys: { "session-start": "sessionStart", "user-prompt-submit": "userPromptSubmitted" },
+    command: (prompt) => [path.join(k_bin, "copilot"), ["-p", prompt]],
+    env: (run, port) => ({
+      COPILOT_PROVIDER_BASE_URL: `http://127.0.0.1:${port}/v1`,
+      COPILOT_PROVIDER_API_KEY: "dummy",
+      COPILOT_MODEL: "gpt-5.4",
+      COPILOT_OFFLINE: "true",
+      COPILOT_AUTO_UPDATE: "false",
+      // The JS behind the binary is unpacked once per test run, not per HOME.
+      COPILOT_PKG_CACHE_HOME: run.copilot_cache,
+    }),
+    // Repository hooks run only in a folder the user trusts; without it they
+    // are skipped without a word.
+    prepare: (run) =>
+      write(
+        path.join(run.home, ".copilot", "config.json"),
+        JSON.stringify({ trustedFolders: [run.project] }),
+      ),
+    is_turn: (request) => request.url.split("?")[0] === "/v1/chat/completions",
+    texts: chat_texts,
+    answer_context: (answer) =>
+      answer && Object.keys(answer).join() === "additionalContext" ? answer.additionalContext : undefined,
+    // The session's start as a message of its own, the prompt's answer as a reminder after the prompt.
+    context_arrived: (texts, option, context) =>
+      option === "session-start"
+        ? texts.includes(context)
+        : includes_any(texts, `<system_reminder>\n${context}\n</system_reminder>`),
+    skill_listed: (texts, skill) => includes_any(texts, `<name>${skill.name}</name>`),
+    skill_marker: (skill) => `<name>${skill.name}</name>`,
+    session_id: (input) => input.sessionId,
+    // Copilot writes its problems, a skill it cannot load included, only to its logs.
+    problems: (_stderr, run) => copilot_log_errors(run),
+  },
+  "qwen-code": {
+    title: "Qwen Code",
+    hook_file: ".qwen/settings.json",
+    event_keys: { "session-start": "SessionStart", "user-prompt-submit": "UserPromptSubmit" },
+    command: (prompt) => [path.join(k_bin, "qwen"), ["-p", prompt]],
+    env: (run, port) => ({
+      OPENAI_API_KEY: "dummy",
+      OPENAI_BASE_URL: `http://127.0.0.1:${port}/v1`,
+      OPENAI_MODEL: "qwen3-coder-plus",
+    }),
+    // Folder trust is off by default; a user who turns it on trusts the project.
+    prepare: (run) => {
+      write(
+        path.join(run.home, ".qwen", "settings.json"),
+        JSON.stringify({ security: { folderTrust: { enabled: true } } }),
+      );
+      write(
+        path.join(run.home, ".qwen", "trustedFolders.json"),
+        JSON.stringify({ [run.project]: "TRUST_FOLDER" }),
+      );
+    },
+    is_turn: (request) => request.url.split("?")[0] === "/v1/chat/completions",
+    texts: chat_texts,
+    answer_context: (answer) => answer?.hookSpecificOutput?.additionalContext,
+    context_arrived: (texts, option, context) =>
+      option === "session-start"
+        ? includes_any(texts, `SessionStart additional context:\n${as_entities(context)}\n</qwen:session-start-context>`)
+        : includes_any(
+            texts,
+            `<qwen:user-prompt-submit-context>\n${as_entities(context)}\n</qwen:user-prompt-submit-context>`,
+          ),
+    skill_listed: (texts, skill) => includes_any(texts, `<name>\n${skill.name}\n</name>`),
+    skill_marker: (skill) => `<name>\n${skill.name}\n</name>`,
+    session_id: (input) => input.session_id,
+    // Only a notice that its bundled ripgrep cannot run is expected.
+    problems: (stderr) =>
+      stderr.split("\n").filter((line) => line.trim() !== "" && !/^Ripgrep not available/.test(line)),
+  },
+};
+
+function copilot_log_errors(run) {
+  const logs = path.join(run.home, ".copilot", "logs");
+  let names = [];
+  try {
+    names = fs.readdirSync(logs);
+  } catch {
+    return [];
+  }
+  return names.flatMap((name) =>
+    read_or_empty(path.join(logs, name)).split("\n").filter((line) => line.includes("[ERROR]")),
+  );
+}
+
+// ---------------------------------------------------------------------------
+// One scenario: a fresh repository, its adapters enabled, and one prompt.
+
+function make_run(root, name, copilot_cache) {
+  const base = path.join(root, name);
+  const run = {
+    project: path.join(base, "project"),
+    home: path.join(base, "home"),
+    tmp: path.join(base, "tmp"),
+    shim_dir: path.join(base, "bin"),
+    hook_log: path.join(base, "hook-runs"),
+    copilot_cache,
+  };
+  for (const dir of [run.project, run.home, run.tmp, run.shim_dir, run.hook_log]) {
+    fs.mkdirSync(dir, { recursive: true });
+  }
+  run.cwd = run.project;
+  return run;
+}
+
+function base_env(run, binary) {
+  const path_dirs = [run.shim_dir, path.dirname(binary), path.dirname(process.execPath)];
+  return {
+    PATH: [...path_dirs, "/usr/local/bin", "/usr/bin", "/bin"].join(":"),
+    HOME: run.home,
+    TMPDIR: run.tmp,
+    LANG: "C.UTF-8",
+    TERM: "dumb",
+  };
+}
+
+// The commands of a tool's hook file: in Copilot's own layout (version 1, flat
+// "bash" handlers), or in Claude Code's groups for the others.
+function wired_commands(document, event_key, name) {
+  const entries = document?.hooks?.[event_key] ?? [];
+  if (name === "copilot-cli") {
+    return document?.version === 1 ? entries.map((handler) => handler.type === "command" && handler.bash) : [];
+  }
+  const handlers = entries.flatMap((entry) => entry.hooks ?? []);
+  return handlers.map((handler) => handler.type === "command" && handler.command);
+}
+
+function wire_repository(run, tools, binary) {
+  const env = base_env(run, binary);
+  const git = run_quick("git", ["init", "-q"], run.project, env);
+  const init = run_quick(binary, ["init"], run.project, env);
+  if (!check("the project is a git repository with quillstead set up", git.status === 0 && init.status === 0,
+    git.stderr + init.stdout + init.stderr)) {
+    return false;
+  }
+  let enabled = true;
+  for (const name of tools) {
+    const tool = k_tools[name] ?? { hook_file: "" };
+    const enable = run_quick(binary, ["adapters", "enable", name], run.project, env);
+    enabled = enabled && enable.status === 0;
+    const hook_file = path.join(run.project, tool.hook_file);
+    const first = tools[0] === name || tool.event_keys === undefined;
+    if (!k_tools[name]) {
+      check(`adapters enable ${name} succeeds`, enable.status === 0, enable.stdout + enable.stderr);
+      continue;
+    }
+    check(
+      `adapters enable ${name} reports its hook file and the skills`,
+      enable.status === 0 &&
+        enable.stdout.startsWith(`quillstead adapters enable ${name}: quillstead.yaml updated, ${hook_file} updated, `) &&
+        (first ? enable.stdout.endsWith(", 31 skill(s) installed\n") : true),
+      `status ${enable.status}\n${enable.stdout}${enable.stderr}`,
+    );
+    const document = parse_json(read_or_empty(hook_file));
+    for (const option of k_event_options) {
+      const command = `quillstead adapter-hook ${name} --event ${option}`;
+      check(
+        `${tool.hook_file} runs "${command}" for ${tool.event_keys[option]}`,
+        wired_commands(document, tool.event_keys[option], name).includes(command),
+        excerpt(read_or_empty(hook_file)),
+      );
+    }
+  }
+  write(
+    path.join(run.project, "docs/quillstead", `${k_own_standard.id}.md`),
+    `---\nid: ${k_own_standard.id}\ntitle: CI Reads Red Builds\nkeywords: [flaky]\n---\n\n` +
+      `## Rule\n\n${k_own_standard.rule}\n`,
+  );
+  const checked = run_quick(binary, ["check"], run.project, env);
+  check("the repository passes check", checked.status === 0, checked.stdout + checked.stderr);
+  return enabled;
+}
+
+// Each of the tool's hooks ran once, exited 0 silently and answered in the
+// tool's shape; returns the answers' contexts by event option.
+function check_hook_runs(run, name, prompt) {
+  const tool = k_tools[name];
+  const contexts = {};
+  let session_id;
+  for (const option of k_event_options) {
+    const args = `adapter-hook ${name} --event ${option}`;
+    const runs = hook_records(run).filter((record) => record.args.join(" ") === args);
+    if (!check(`the ${option} hook ran once`, runs.length === 1, `${runs.length} runs`)) {
+      continue;
+    }
+    const [record] = runs;
+    const input = parse_json(record.stdin) ?? {};
+    session_id = tool.session_id(input);
+    check(
+      `the ${option} hook got the tool's event in the project folder`,
+      record.cwd === run.project &&
+        typeof session_id === "string" &&
+        (option === "session-start" || (input.prompt ?? "").endsWith(prompt)),
+      `cwd ${record.cwd}\ninput ${excerpt(record.stdin)}`,
+    );
+    check(
+      `the ${option} hook exited 0 silently on standard error`,
+      record.status === "0" && record.stderr === "",
+      `status ${record.status}, stderr ${excerpt(record.stderr)}`,
+    );
+    const context = tool.answer_context(parse_json(record.stdout));
+    if (
+      check(
+        `the ${option} hook answered one line in the tool's shape`,
+        record.stdout.indexOf("\n") === record.stdout.length - 1 &&
+          typeof context === "string" &&
+          context.length > 0,
+        excerpt(record.stdout),
+      )
+    ) {
+      contexts[option] = context;
+    }
+  }
+  return { contexts, session_id };
+}
+
+function check_prompt_context(contexts) {
+  const prompt = contexts["user-prompt-submit"] ?? "";
+  const flaky = `- flaky-test-is-signal: ${catalog_rule("flaky-test-is-signal")}`;
+  check("the flaky-test standard is offered for the prompt", prompt.includes(flaky), excerpt(prompt));
+  check(
+    "the repository's own standard is offered for the prompt",
+    prompt.includes(`- ${k_own_standard.id}: ${k_own_standard.rule}`),
+    excerpt(prompt),
+  );
+  const start = contexts["session-start"] ?? "";
+  check(
+    "session start offers the must-read standards, and the prompt's answer does not repeat them",
+    start.startsWith("Relevant project standard(s):\n- ") &&
+      standard_lines(start).every((line) => !prompt.includes(line)),
+    `${excerpt(start)}\n---\n${excerpt(prompt)}`,
+  );
+}
+
+function standard_lines(context) {
+  return context.split("\n").filter((line) => line.startsWith("- "));
+}
+
+function check_session_state(run, session_id) {
+  const file = path.join(run.tmp, "quillstead", "sessions", `${session_id}.json`);
+  const state = parse_json(read_or_empty(file));
+  check(
+    "the session's state counts one prompt and records the flaky-test standard",
+    state?.prompt_count === 1 && state?.last_injected_at?.["flaky-test-is-signal"] === 1,
+    `${file}: ${read_or_empty(file)}`,
+  );
+}
+
+// The turn's request: the one that carries the prompt (Qwen's later memory
+// pass carries it too).
+function turn_request(mock, tool, prompt) {
+  const urls = mock.requests.map((request) => `${request.method} ${request.url}`).join(", ");
+  console.log(`#   the mock model received ${urls || "nothing"}`);
+  return mock.requests.find(
+    (request) => request.method === "POST" && tool.is_turn(request) && JSON.stringify(request.body).includes(prompt),
+  );
+}
+
+function check_model_request(run, name, request, contexts) {
+  const tool = k_tools[name];
+  if (!check("the mock model got the prompt", request !== undefined)) {
+    return;
+  }
+  const texts = tool.texts(request.body);
+  for (const option of k_event_options) {
+    const context = contexts[option];
+    check(
+      `the request carries the ${option} context as the hook printed it`,
+      context !== undefined && tool.context_arrived(texts, option, context),
+      context === undefined ? "no context from the hook" : excerpt(context),
+    );
+  }
+  const skills = installed_skills(path.join(run.project, ".agents/skills"));
+  check("31 skills are installed in .agents/skills", skills.length === 31, `${skills.length}`);
+  const missing = skills.filter((skill) => !tool.skill_listed(texts, skill));
+  check(
+    "the request lists every installed skill",
+    skills.length > 0 && missing.length === 0,
+    `not listed: ${missing.map((skill) => skill.dir).join(", ")}\n${excerpt(texts.join("\n---\n"), 3000)}`,
+  );
+  return texts;
+}
+
+async function run_turn(run, name, binary, prompt) {
+  const tool = k_tools[name];
+  const mock = await start_mock_model();
+  try {
+    tool.prepare(run);
+    const [command, args] = tool.command(prompt);
+    const env = { ...base_env(run, binary), ...tool.env(run, mock.port) };
+    const started = Date.now();
+    const result = await run_tool(command, args, { cwd: run.cwd, env });
+    const seconds = ((Date.now() - started) / 1000).toFixed(1);
+    console.log(`#   ${name} took ${seconds} s`);
+    const output = `stdout: ${excerpt(result.stdout)}\nstderr: ${excerpt(result.stderr, 3000)}`;
+    check(
+      `${name} finished its turn within ${k_tool_timeout_ms / 1000} s`,
+      !result.timed_out && result.status === 0 && result.stdout.includes("Quarantine it"),
+      `${result.timed_out ? "timed out" : `exit status ${result.status}, signal ${result.signal}`}\n${output}`,
+    );
+    const problems = tool.problems(result.stderr, run);
+    check(`${name} reported no error (no skill rejected)`, problems.length === 0, problems.join("\n"));
+    fs.writeFileSync(path.join(run.hook_log, "..", "requests.json"), JSON.stringify(mock.requests, null, 1));
+    return turn_request(mock, tool, prompt);
+  } finally {
+    await mock.close();
+  }
+}
+
+const k_prompt =
+  "Our CI has a flaky test that fails intermittently. How should we deal with it? " +
+  "Answer in one sentence.";
+
+async function run_tool_scenario(root, name, binary, copilot_cache) {
+  set_scenario(k_tools[name].title);
+  const run = make_run(root, name, copilot_cache);
+  write_hook_recorder(run, binary);
+  if (!wire_repository(run, [name], binary)) {
+    return;
+  }
+  const hook_file = path.join(run.project, k_tools[name].hook_file);
+  const request = await run_turn(run, name, binary, k_prompt);
+  const { contexts, session_id } = check_hook_runs(run, name, k_prompt);
+  check_prompt_context(contexts);
+  check_session_state(run, session_id);
+  check_model_request(run, name, request, contexts);
+  // A rerun finds the entries, whatever the tool wrote into its file meanwhile.
+  const written = read_or_empty(hook_file);
+  const again = run_quick(binary, ["adapters", "enable", name], run.project, base_env(run, binary));
+  check(
+    "a rerun of adapters enable after the turn changes nothing",
+    again.status === 0 &&
+      again.stdout ===
+        `quillstead adapters enable ${name}: quillstead.yaml already configured, ` +
+          `${hook_file} already configured, 0 skill(s) installed\n` &&
+      read_or_empty(hook_file) === written,
+    `${again.stdout}${again.stderr}\n${excerpt(written)}`,
+  );
+}
+
+// Copilot runs Claude Code's entries in .claude/settings.json too, and reads
+// .claude/skills beside .agents/skills. With every adapter enabled, each
+// standard and each skill still reaches its model once.
+async function run_every_adapter_scenario(root, binary, copilot_cache) {
+  set_scenario("GitHub Copilot CLI with every adapter enabled");
+  const run = make_run(root, "every-adapter", copilot_cache);
+  write_hook_recorder(run, binary);
+  const all = ["claude-code", "codex", "gemini-cli", "copilot-cli", "qwen-code"];
+  if (!wire_repository(run, all, binary)) {
+    return;
+  }
+  const request = await run_turn(run, "copilot-cli", binary, k_prompt);
+  const { contexts } = check_hook_runs(run, "copilot-cli", k_prompt);
+  for (const option of k_event_options) {
+    const runs = hook_records(run).filter(
+      (record) => record.args.join(" ") === `adapter-hook claude-code --event ${option}`,
+    );
+    check(
+      `Claude Code's ${option} hook ran once under Copilot and answered nothing`,
+      runs.length === 1 && runs[0].status === "0" && runs[0].stdout === "" && runs[0].stderr === "",
+      runs.map((record) => `status ${record.status}: ${excerpt(record.stdout)}${record.stderr}`).join("\n") ||
+        "no run",
+    );
+  }
+  const texts = check_model_request(run, "copilot-cli", request, contexts) ?? [];
+  for (const option of k_event_options) {
+    const lines = standard_lines(contexts[option] ?? "");
+    const repeated = lines.filter((line) => occurrences(texts, line) !== 1);
+    check(
+      `each standard of the ${option} answer reaches the model once`,
+      lines.length > 0 && repeated.length === 0,
+      `not once: ${repeated.join("\n")}`,
+    );
+  }
+  const skills = installed_skills(path.join(run.project, ".agents/skills"));
+  const twice = skills.filter((skill) => occurrences(texts, k_tools["copilot-cli"].skill_marker(skill)) !== 1);
+  check(
+    "each skill is listed once, though .claude/skills holds them too",
+    skills.length === 31 && twice.length === 0,
+    `not once: ${twice.map((skill) => skill.dir).join(", ")}`,
+  );
+  const session_files = fs.readdirSync(path.join(run.tmp, "quillstead", "sessions"));
+  const state = parse_json(read_or_empty(path.join(run.tmp, "quillstead", "sessions", session_files[0] ?? "-")));
+  check(
+    "one session's state, counting one prompt: Claude Code's runs recorded nothing",
+    session_files.length === 1 && state?.prompt_count === 1,
+    `${session_files.join(", ")}: ${JSON.stringify(state)}`,
+  );
+}
+
+// The tools must be the versions pinned in package.json: their hook input,
+// answer shapes and request layouts are what this test was written against.
+function check_versions(root, copilot_cache) {
+  set_scenario("Setup");
+  const pins = parse_json(read_or_empty(path.join(k_here, "package.json")))?.dependencies ?? {};
+  const home = path.join(root, "more-version-home");
+  fs.mkdirSync(home);
+  const env = {
+    PATH: `${path.dirname(process.execPath)}:/usr/bin:/bin`, HOME: home, TMPDIR: home,
+    COPILOT_PKG_CACHE_HOME: copilot_cache, COPILOT_OFFLINE: "true", COPILOT_AUTO_UPDATE: "false",
+  };
+  const version = (command) => run_quick(path.join(k_bin, command), ["--version"], k_here, env).stdout;
+  const gemini = version("gemini").trim();
+  const copilot = version("copilot").split("\n")[0];
+  const qwen = version("qwen").trim();
+  console.log(`agents: Gemini CLI ${gemini}; ${copilot}; Qwen Code ${qwen}`);
+  check("Gemini CLI is the pinned version", gemini === pins["@google/gemini-cli"], gemini);
+  check("Copilot CLI is the pinned version", copilot === `GitHub Copilot CLI ${pins["@github/copilot"]}.`, copilot);
+  check("Qwen Code is the pinned version", qwen === pins["@qwen-code/qwen-code"], qwen);
+}
+
+// Runs every scenario of this file; `only` limits them to the named tools.
+export async function run_more_tools(root, binary, only) {
+  const copilot_cache = path.join(root, "copilot-pkg-cache");
+  check_versions(root, copilot_cache);
+  for (const name of Object.keys(k_tools)) {
+    if (!only || only.includes(name)) {
+      await run_tool_scenario(root, name, binary, copilot_cache);
+    }
+  }
+  if (!only || only.includes("every-adapter")) {
+    await run_every_adapter_scenario(root, binary, copilot_cache);
+  }
+}

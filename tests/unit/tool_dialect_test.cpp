@@ -1,0 +1,74 @@
+#include "adapters/tool_dialect.hpp"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace quillstead::adapters {
+namespace {
+
+TEST(ToolUsersText, gemini_prompts_lose_the_earlier_answers_in_front_only) {
+  struct Case {
+    std::string prompt;
+    std::string users_text;
+  };
+  const std::vector<Case> cases = {
+      {"<hook_context>a flaky rule</hook_context>\n\nHello", "Hello"},
+      {"<hook_context>one</hook_context>\n<hook_context>two</hook_context>\n\nHi", "Hi"},
+      {"<hook_context>only context</hook_context>\n", ""},
+      // Unclosed, or not in front: the user's own text, kept whole.
+      {"<hook_context>never closed\n\nHello", "<hook_context>never closed\n\nHello"},
+      {"Hello <hook_context>x</hook_context>", "Hello <hook_context>x</hook_context>"},
+      {" <hook_context>x</hook_context> Hi", " <hook_context>x</hook_context> Hi"},
+      {"", ""},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.prompt);
+    EXPECT_EQ(tool_users_text(AdapterTool::gemini_cli, test.prompt), test.users_text);
+  }
+  for (const AdapterTool tool : {AdapterTool::claude_code, AdapterTool::codex,
+                                 AdapterTool::copilot_cli, AdapterTool::qwen_code}) {
+    EXPECT_EQ(tool_users_text(tool, cases[0].prompt), cases[0].prompt);
+  }
+}
+
+TEST(ToolHookInputs, each_tool_names_the_session_by_its_own_member) {
+  const std::string input = R"({"session_id":"snake","sessionId":"camel","prompt":"p"})";
+  const auto id = [&](AdapterTool tool) {
+    return read_tool_hook_inputs(tool, input, AdapterHookEvent::user_prompt_submit).session_id;
+  };
+  EXPECT_EQ(id(AdapterTool::claude_code), "snake");
+  EXPECT_EQ(id(AdapterTool::gemini_cli), "snake");
+  EXPECT_EQ(id(AdapterTool::qwen_code), "snake");
+  EXPECT_EQ(id(AdapterTool::copilot_cli), "camel");
+}
+
+TEST(AnsweredByAnotherEntry, only_claude_code_entries_run_by_copilot) {
+  EXPECT_TRUE(answered_by_another_entry(AdapterTool::claude_code, "1"));
+  EXPECT_FALSE(answered_by_another_entry(AdapterTool::claude_code, nullptr));
+  EXPECT_FALSE(answered_by_another_entry(AdapterTool::claude_code, ""));
+  EXPECT_FALSE(answered_by_another_entry(AdapterTool::claude_code, "true"));
+  EXPECT_FALSE(answered_by_another_entry(AdapterTool::copilot_cli, "1"));
+  EXPECT_FALSE(answered_by_another_entry(AdapterTool::codex, "1"));
+}
+
+TEST(AnswerInToolShape, claude_code_shaped_answers_stay_byte_for_byte) {
+  const std::string answer = R"({"hookSpecificOutput":{"hookEventName":"UserPromptSubmit",)"
+                             R"("additionalContext":"x\n\u2014"}})";
+  for (const AdapterTool tool :
+       {AdapterTool::claude_code, AdapterTool::codex, AdapterTool::qwen_code}) {
+    EXPECT_EQ(answer_in_tool_shape(tool, AdapterHookEvent::user_prompt_submit, answer), answer);
+  }
+  EXPECT_EQ(
+      answer_in_tool_shape(AdapterTool::gemini_cli, AdapterHookEvent::user_prompt_submit, answer),
+      R"({"hookSpecificOutput":{"hookEventName":"BeforeAgent","additionalContext":"x\n—"}})");
+  EXPECT_EQ(
+      answer_in_tool_shape(AdapterTool::copilot_cli, AdapterHookEvent::user_prompt_submit, answer),
+      R"({"additionalContext":"x\n—"})");
+  EXPECT_EQ(
+      answer_in_tool_shape(AdapterTool::copilot_cli, AdapterHookEvent::session_start, "not json"),
+      std::nullopt);
+}
+
+} // namespace
+} // namespace quillstead::adapters
