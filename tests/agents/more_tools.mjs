@@ -487,7 +487,10 @@ async function run_every_adapter_scenario(root, binary, copilot_cache) {
     skills.length === 31 && twice.length === 0,
     `not once: ${twice.map((skill) => skill.dir).join(", ")}`,
   );
-  const session_files = fs.readdirSync(path.join(run.tmp, "quillstead", "sessions"));
+  // Each session's state has its lock file beside it.
+  const session_files = fs
+    .readdirSync(path.join(run.tmp, "quillstead", "sessions"))
+    .filter((name) => !name.endsWith(".lock"));
   const state = parse_json(read_or_empty(path.join(run.tmp, "quillstead", "sessions", session_files[0] ?? "-")));
   check(
     "one session's state, counting one prompt: Claude Code's runs recorded nothing",
