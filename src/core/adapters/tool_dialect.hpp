@@ -1,10 +1,11 @@
 #pragma once
 
 // Where an agent tool speaks the hook protocol differently from Claude Code:
-// the member that holds the session's id, earlier answers prepended to the
-// prompt, the shape of the answer it reads, and the runs of Claude Code's
-// entries by GitHub Copilot CLI, whose answers it ignores. The tools table
-// (adapter_kinds) says which tool does what; this module acts on it.
+// the members that hold the session's id and name a tool call, earlier
+// answers prepended to the prompt, the shape of the answer it reads, and the
+// runs of Claude Code's entries by GitHub Copilot CLI, whose answers it
+// ignores. The tools table (adapter_kinds) says which tool does what; this
+// module acts on it.
 
 #include "adapter_kinds.hpp"
 #include "adapters/hook_input.hpp"
