@@ -69,7 +69,8 @@ constexpr AdapterToolRow k_tools[] = {
      k_copilot_cli_event_keys, HookFileLayout::copilot, AnswerShape::additional_context,
      "sessionId", "", ToolCallMembers{"toolName", "toolArgs", "path", ""}},
     {AdapterTool::qwen_code, "qwen-code", ".qwen/settings.json", ".agents/skills",
-     k_qwen_code_event_keys},
+     k_qwen_code_event_keys, HookFileLayout::grouped, AnswerShape::hook_specific_output,
+     "session_id", "", ToolCallMembers{}, true},
 };
 
 // Rows stand in the order of their enum values, so a value is its row's index.

@@ -69,6 +69,9 @@ struct AdapterToolRow {
   // text in the prompt it sends ("" when it sends the user's text alone).
   std::string_view prompt_context_tag = {};
   ToolCallMembers tool_call = {};
+  // True when the tool sends its prompt event again, with an empty prompt,
+  // before each model request that carries a tool call's result.
+  bool prompt_event_per_step = false;
 };
 
 // Every event, in the order the command line lists them.

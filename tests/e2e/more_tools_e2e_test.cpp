@@ -315,6 +315,22 @@ TEST_F(MoreToolsHook, each_tool_answers_its_file_tool_calls_in_its_own_shape) {
             "");
 }
 
+// Qwen Code sends its prompt event again, with an empty prompt, after each
+// tool call's result: not a prompt of the user's, so not counted.
+TEST_F(MoreToolsHook, qwens_empty_prompt_events_are_steps_of_the_turn) {
+  EXPECT_NE(run("qwen-code", "user-prompt-submit", "{\"session_id\":\"q\",\"prompt\":\"flaky\"}").out,
+            "");
+  const std::string state = m_tmp.read("quillstead/sessions/q.json");
+  const RunResult step = run("qwen-code", "user-prompt-submit",
+                             "{\"session_id\":\"q\",\"prompt\":\"\",\"prompt_id\":\"q#0\"}");
+  EXPECT_EQ(step.status, 0);
+  EXPECT_EQ(step.out, "");
+  EXPECT_EQ(m_tmp.read("quillstead/sessions/q.json"), state);
+  // Claude Code's empty prompt is still a prompt.
+  run("claude-code", "user-prompt-submit", "{\"session_id\":\"c\",\"prompt\":\"\"}");
+  EXPECT_NE(m_tmp.read("quillstead/sessions/c.json").find("\"prompt_count\":1"), std::string::npos);
+}
+
 // Gemini CLI sends the session-start answer in front of the user's text; its
 // words must not select standards again.
 TEST_F(MoreToolsHook, gemini_matches_the_users_own_text_only) {

@@ -63,6 +63,19 @@ TEST(ToolHookInputs, each_tool_names_a_tool_call_by_its_own_members) {
   EXPECT_EQ(read(AdapterTool::copilot_cli, claude_read).file_path, std::nullopt);
 }
 
+TEST(StepOfTheTurn, only_qwens_empty_prompt_events) {
+  const auto step = [](AdapterTool tool, const std::string& input,
+                       AdapterHookEvent event = AdapterHookEvent::user_prompt_submit) {
+    return step_of_the_turn(tool, event, read_tool_hook_inputs(tool, input, event));
+  };
+  EXPECT_TRUE(step(AdapterTool::qwen_code, R"({"session_id":"q","prompt":""})"));
+  EXPECT_FALSE(step(AdapterTool::qwen_code, R"({"session_id":"q","prompt":"flaky"})"));
+  EXPECT_FALSE(step(AdapterTool::qwen_code, R"({"session_id":"q"})"));
+  EXPECT_FALSE(
+      step(AdapterTool::qwen_code, R"({"prompt":""})", AdapterHookEvent::session_start));
+  EXPECT_FALSE(step(AdapterTool::claude_code, R"({"session_id":"c","prompt":""})"));
+}
+
 TEST(AnsweredByAnotherEntry, only_claude_code_entries_run_by_copilot) {
   EXPECT_TRUE(answered_by_another_entry(AdapterTool::claude_code, "1"));
   EXPECT_FALSE(answered_by_another_entry(AdapterTool::claude_code, nullptr));

@@ -84,6 +84,11 @@ std::string tool_users_text(AdapterTool tool, std::string prompt) {
   return std::string(text);
 }
 
+bool step_of_the_turn(AdapterTool tool, AdapterHookEvent event, const HookInputs& inputs) {
+  return adapter_tool(tool).prompt_event_per_step &&
+         event == AdapterHookEvent::user_prompt_submit && inputs.prompt && inputs.prompt->empty();
+}
+
 bool answered_by_another_entry(AdapterTool tool, const char* copilot_cli) {
   return tool == AdapterTool::claude_code && copilot_cli != nullptr &&
          std::string_view(copilot_cli) == "1";

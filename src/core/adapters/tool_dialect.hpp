@@ -25,6 +25,12 @@ HookInputs read_tool_hook_inputs(AdapterTool tool, std::string_view input, Adapt
 // select the standards of those answers again. Any other prompt is unchanged.
 std::string tool_users_text(AdapterTool tool, std::string prompt);
 
+// True for a prompt event that is a step of the turn already answered, not a
+// prompt of the user's: Qwen Code sends one, with an empty prompt, after each
+// tool call's result. Counted as prompts, such steps would bring standards back
+// long before `reinject-after-prompts` prompts of the user's.
+bool step_of_the_turn(AdapterTool tool, AdapterHookEvent event, const HookInputs& inputs);
+
 // True for Claude Code's entries run by GitHub Copilot CLI (which sets
 // COPILOT_CLI=1 in a hook's environment): Copilot ignores their answers and has
 // entries of its own, so such a run neither answers nor records anything.
