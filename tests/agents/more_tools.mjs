@@ -1,9 +1,11 @@
 // The agent test for Gemini CLI, GitHub Copilot CLI and Qwen Code. Each runs
 // offline against the mock model in a repository wired by `adapters enable`,
 // with its folder trusted the way a user trusts it, and the test checks what
-// each hook read and answered and what reached the model request. A last
-// scenario enables every adapter and runs Copilot, which also runs Claude
-// Code's hook entries: each standard must still reach its model once.
+// each hook read and answered and what reached the model request. The mock
+// asks for file tool calls first, so the tool-use hook runs and its standard
+// for the files' area must reach the next request, once. A last scenario
+// enables every adapter and runs Copilot, which also runs Claude Code's hook
+// entries: each standard must still reach its model once.
 
 import fs from "node:fs";
 import path from "node:path";
@@ -626,8 +628,19 @@ async function run_every_adapter_scenario(root, binary, copilot_cache) {
   if (!wire_repository(run, all, binary)) {
     return;
   }
-  const { request } = await run_turn(run, "copilot-cli", binary, k_prompt);
+  const calls = copilot_calls(run);
+  const { request, requests } = await run_turn(run, "copilot-cli", binary, k_prompt, calls);
   const { contexts } = check_hook_runs(run, "copilot-cli", k_prompt);
+  check_tool_use(run, "copilot-cli", requests, calls);
+  const claude_tool_use = hook_records(run).filter(
+    (record) => record.args.join(" ") === "adapter-hook claude-code --event pre-tool-use",
+  );
+  console.log(`#   Copilot ran Claude Code's pre-tool-use entry ${claude_tool_use.length} time(s)`);
+  check(
+    "Claude Code's pre-tool-use entry, if Copilot runs it, answers nothing",
+    claude_tool_use.every((record) => record.status === "0" && record.stdout === "" && record.stderr === ""),
+    claude_tool_use.map((record) => `status ${record.status}: ${excerpt(record.stdout)}`).join("\n"),
+  );
   for (const option of k_event_options) {
     const runs = hook_records(run).filter(
       (record) => record.args.join(" ") === `adapter-hook claude-code --event ${option}`,
@@ -656,7 +669,10 @@ async function run_every_adapter_scenario(root, binary, copilot_cache) {
     skills.length === 31 && twice.length === 0,
     `not once: ${twice.map((skill) => skill.dir).join(", ")}`,
   );
-  const session_files = fs.readdirSync(path.join(run.tmp, "quillstead", "sessions"));
+  // Each session's record sits beside the lock its runs take in turn.
+  const session_files = fs
+    .readdirSync(path.join(run.tmp, "quillstead", "sessions"))
+    .filter((file) => !file.endsWith(".lock"));
   const state = parse_json(read_or_empty(path.join(run.tmp, "quillstead", "sessions", session_files[0] ?? "-")));
   check(
     "one session's state, counting one prompt: Claude Code's runs recorded nothing",
