@@ -149,7 +149,8 @@ TEST(MoreToolsEnable, a_qwen_settings_file_rewritten_by_qwen_is_left_as_it_is) {
   };
   const std::string before = group("SessionStart", "session-start", "") + ",\n" +
                              group("UserPromptSubmit", "user-prompt-submit", "");
-  const std::string tool_use = group("PostToolUse", "pre-tool-use", "^(read_file|write_file|edit)$");
+  const std::string tool_use =
+      group("PostToolUse", "pre-tool-use", "^(read_file|write_file|edit)$");
   const auto file = [](const std::string& groups) {
     return "{\n  \"hooks\": {\n" + groups + "\n  },\n  \"$version\": 4\n}";
   };
@@ -282,15 +283,16 @@ TEST_F(MoreToolsHook, each_tool_answers_its_file_tool_calls_in_its_own_shape) {
       {"gemini-cli",
        "{\"session_id\":\"g\",\"cwd\":\"" + root +
            "\",\"hook_event_name\":\"AfterTool\",\"tool_name\":\"read_file\","
-           "\"tool_input\":{\"file_path\":\"db/001.sql\"},\"tool_response\":{\"llmContent\":\"x\"}}",
+           "\"tool_input\":{\"file_path\":\"db/001.sql\"},"
+           "\"tool_response\":{\"llmContent\":\"x\"}}",
        specific("AfterTool")},
       {"qwen-code",
        "{\"session_id\":\"q\",\"cwd\":\"" + root + "\",\"tool_name\":\"write_file\"," +
            "\"tool_input\":{\"file_path\":\"" + root + "/db/002.sql\",\"content\":\"x\"}}",
        specific("PostToolUse")},
       {"copilot-cli",
-       "{\"sessionId\":\"c\",\"cwd\":\"" + root + "\",\"toolName\":\"view\",\"toolArgs\":" +
-           "{\"path\":\"" + root + "/db/001.sql\"}}",
+       "{\"sessionId\":\"c\",\"cwd\":\"" + root +
+           "\",\"toolName\":\"view\",\"toolArgs\":{\"path\":\"" + root + "/db/001.sql\"}}",
        "{\"additionalContext\":\"" + sql + "\"}\n"},
       // Copilot's patch tool takes the patch text as its whole input.
       {"copilot-cli",
@@ -318,8 +320,9 @@ TEST_F(MoreToolsHook, each_tool_answers_its_file_tool_calls_in_its_own_shape) {
 // Qwen Code sends its prompt event again, with an empty prompt, after each
 // tool call's result: not a prompt of the user's, so not counted.
 TEST_F(MoreToolsHook, qwens_empty_prompt_events_are_steps_of_the_turn) {
-  EXPECT_NE(run("qwen-code", "user-prompt-submit", "{\"session_id\":\"q\",\"prompt\":\"flaky\"}").out,
-            "");
+  EXPECT_NE(
+      run("qwen-code", "user-prompt-submit", "{\"session_id\":\"q\",\"prompt\":\"flaky\"}").out,
+      "");
   const std::string state = m_tmp.read("quillstead/sessions/q.json");
   const RunResult step = run("qwen-code", "user-prompt-submit",
                              "{\"session_id\":\"q\",\"prompt\":\"\",\"prompt_id\":\"q#0\"}");

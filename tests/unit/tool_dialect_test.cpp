@@ -71,8 +71,7 @@ TEST(StepOfTheTurn, only_qwens_empty_prompt_events) {
   EXPECT_TRUE(step(AdapterTool::qwen_code, R"({"session_id":"q","prompt":""})"));
   EXPECT_FALSE(step(AdapterTool::qwen_code, R"({"session_id":"q","prompt":"flaky"})"));
   EXPECT_FALSE(step(AdapterTool::qwen_code, R"({"session_id":"q"})"));
-  EXPECT_FALSE(
-      step(AdapterTool::qwen_code, R"({"prompt":""})", AdapterHookEvent::session_start));
+  EXPECT_FALSE(step(AdapterTool::qwen_code, R"({"prompt":""})", AdapterHookEvent::session_start));
   EXPECT_FALSE(step(AdapterTool::claude_code, R"({"session_id":"c","prompt":""})"));
 }
 
