@@ -115,6 +115,9 @@ std::optional<std::string> answer_event(AdapterTool tool, AdapterHookEvent event
   if (event == AdapterHookEvent::pre_tool_use) {
     return answer_tool_use(inputs);
   }
+  if (adapters::step_of_the_turn(tool, event, inputs)) {
+    return std::nullopt;
+  }
   const auto repository = load_repository(current_repository_root());
   if (!repository) {
     return std::nullopt;

@@ -30,21 +30,30 @@ constexpr ToolEventKey k_codex_event_keys[] = {
 };
 
 // Gemini CLI's prompt event is its own; it refuses an entry under "UserPromptSubmit".
+// It drops what its before-tool event adds and passes on what its after-tool
+// event adds, appended to the call's result: the answer for the call's files
+// reaches the same next request from there. Its matchers are regular
+// expressions searched in the tool's name, hence the anchors.
 constexpr ToolEventKey k_gemini_cli_event_keys[] = {
     {AdapterHookEvent::user_prompt_submit, "BeforeAgent"},
     {AdapterHookEvent::session_start, "SessionStart"},
+    {AdapterHookEvent::pre_tool_use, "AfterTool", "^(read_file|write_file|replace)$"},
 };
 
 // Qwen Code's keys are Claude Code's, listed apart so that an event added for
-// Claude Code alone does not reach Qwen Code's file with it.
+// Claude Code alone does not reach Qwen Code's file with it. Like Gemini CLI, it
+// drops what its PreToolUse adds and passes on what its PostToolUse adds.
 constexpr ToolEventKey k_qwen_code_event_keys[] = {
     {AdapterHookEvent::user_prompt_submit, "UserPromptSubmit"},
     {AdapterHookEvent::session_start, "SessionStart"},
+    {AdapterHookEvent::pre_tool_use, "PostToolUse", "^(read_file|write_file|edit)$"},
 };
 
+// Copilot CLI offers view, create and edit, or view and apply_patch, by model.
 constexpr ToolEventKey k_copilot_cli_event_keys[] = {
     {AdapterHookEvent::user_prompt_submit, "userPromptSubmitted"},
     {AdapterHookEvent::session_start, "sessionStart"},
+    {AdapterHookEvent::pre_tool_use, "preToolUse", "view|create|edit|apply_patch"},
 };
 
 // Gemini CLI, Copilot CLI and Qwen Code all read skills from .agents/skills, as
@@ -58,9 +67,10 @@ constexpr AdapterToolRow k_tools[] = {
      "session_id", "hook_context"},
     {AdapterTool::copilot_cli, "copilot-cli", ".github/hooks/quillstead.json", ".agents/skills",
      k_copilot_cli_event_keys, HookFileLayout::copilot, AnswerShape::additional_context,
-     "sessionId"},
+     "sessionId", "", ToolCallMembers{"toolName", "toolArgs", "path", ""}},
     {AdapterTool::qwen_code, "qwen-code", ".qwen/settings.json", ".agents/skills",
-     k_qwen_code_event_keys},
+     k_qwen_code_event_keys, HookFileLayout::grouped, AnswerShape::hook_specific_output,
+     "session_id", "", ToolCallMembers{}, true},
 };
 
 // Rows stand in the order of their enum values, so a value is its row's index.

@@ -45,6 +45,16 @@ enum class AnswerShape {
   additional_context,   // {"additionalContext":...} alone; the other shape is ignored
 };
 
+// Where a tool's tool-use event names the call: the members holding the tool's
+// name and its input, the input's member holding the one file of a file tool,
+// and the one holding a patch's text ("": the input is that text itself).
+struct ToolCallMembers {
+  std::string_view tool_name = "tool_name";
+  std::string_view tool_input = "tool_input";
+  std::string_view file_path = "file_path";
+  std::string_view patch = "command";
+};
+
 // One agent tool. Paths are relative to the repository root.
 struct AdapterToolRow {
   AdapterTool tool;
@@ -58,6 +68,10 @@ struct AdapterToolRow {
   // The tag in which the tool puts earlier hooks' answers before the user's own
   // text in the prompt it sends ("" when it sends the user's text alone).
   std::string_view prompt_context_tag = {};
+  ToolCallMembers tool_call = {};
+  // True when the tool sends its prompt event again, with an empty prompt,
+  // before each model request that carries a tool call's result.
+  bool prompt_event_per_step = false;
 };
 
 // Every event, in the order the command line lists them.

@@ -149,8 +149,9 @@ function answer(request, body, response, script) {
 // Starts the mock on 127.0.0.1 with a port chosen by the system. Resolves to
 // { port, requests, close() }; `requests` fills with { method, url, body }
 // records, `body` being the parsed JSON or null. `script` lists the tool calls
-// to ask for first, each { name, input }: Claude Code's tool input object, or
-// the text of a freeform Codex tool.
+// to ask for first, each { name, input }: the tool's input object (Claude
+// Code's, a Gemini function's arguments, a chat completions function's), or
+// the text of a freeform tool (Codex's or Copilot CLI's apply_patch).
 export function start_mock_model(script = []) {
   const requests = [];
   const server = http.createServer((request, response) => {
@@ -160,7 +161,7 @@ export function start_mock_model(script = []) {
       const text = Buffer.concat(chunks).toString("utf8");
       const body = parse_json(text);
       requests.push({ method: request.method, url: request.url, body });
-      if (!answer_more_apis(request, body, response, k_answer)) {
+      if (!answer_more_apis(request, body, response, k_answer, script)) {
         answer(request, body, response, script);
       }
     });

@@ -1,9 +1,11 @@
 // The agent test for Gemini CLI, GitHub Copilot CLI and Qwen Code. Each runs
 // offline against the mock model in a repository wired by `adapters enable`,
 // with its folder trusted the way a user trusts it, and the test checks what
-// each hook read and answered and what reached the model request. A last
-// scenario enables every adapter and runs Copilot, which also runs Claude
-// Code's hook entries: each standard must still reach its model once.
+// each hook read and answered and what reached the model request. The mock
+// asks for file tool calls first, so the tool-use hook runs and its standard
+// for the files' area must reach the next request, once. A last scenario
+// enables every adapter and runs Copilot, which also runs Claude Code's hook
+// entries: each standard must still reach its model once.
 
 import fs from "node:fs";
 import path from "node:path";
@@ -21,6 +23,57 @@ const k_own_standard = {
 
 // The event options of `adapter-hook`, in the order the tools fire them.
 const k_event_options = ["session-start", "user-prompt-submit"];
+
+// The repository's standard for one area, selected by its path glob alone.
+const k_area_standard = {
+  id: "migrations-are-append-only",
+  glob: "db/migrations/**",
+  rule: "Never edit a migration that has run; add a new one.",
+};
+const k_area_line = `- ${k_area_standard.id}: ${k_area_standard.rule}`;
+
+// Files the tool calls work on: two in the area, one outside every glob.
+const k_files = {
+  "db/migrations/001_init.sql": "CREATE TABLE t (a int);\n",
+  "src/api/handler.py": "def handle():\n    return 1\n",
+  "README.md": "# Project\n",
+};
+const k_new_migration = { file: "db/migrations/002_more.sql", text: "ALTER TABLE t ADD c int;\n" };
+
+// Several file tool calls in the area, then a read outside it, with the
+// tool's own names: a read, an edit (with any further input the tool's edit
+// requires) and a write of a new file.
+function file_tool_calls(names, at) {
+  return [
+    { name: names.read, input: { file_path: at("db/migrations/001_init.sql") } },
+    {
+      name: names.edit,
+      input: {
+        file_path: at("db/migrations/001_init.sql"), old_string: "(a int)", new_string: "(a int, b int)",
+        ...names.edit_extra,
+      },
+    },
+    { name: names.write, input: { file_path: at(k_new_migration.file), content: k_new_migration.text } },
+    { name: names.read, input: { file_path: at("README.md") } },
+  ];
+}
+
+// Copilot CLI with this model offers view and apply_patch (the patch text is
+// the call's whole input); with others, view, create and edit.
+function copilot_calls(run) {
+  const at = (file) => path.join(run.project, file);
+  const patch = [
+    "*** Begin Patch",
+    "*** Update File: src/api/handler.py", "@@", " def handle():", "-    return 1", "+    return 2",
+    `*** Add File: ${k_new_migration.file}`, `+${k_new_migration.text.trimEnd()}`,
+    "*** End Patch", "",
+  ].join("\n");
+  return [
+    { name: "view", input: { path: at("db/migrations/001_init.sql") } },
+    { name: "apply_patch", input: patch },
+    { name: "view", input: { path: at("README.md") } },
+  ];
+}
 
 // ---------------------------------------------------------------------------
 // What each tool put into its model request, as a list of texts
@@ -69,7 +122,18 @@ const k_tools = {
     title: "Gemini CLI",
     hook_file: ".gemini/settings.json",
     event_keys: { "session-start": "SessionStart", "user-prompt-submit": "BeforeAgent" },
-    command: (prompt) => [path.join(k_bin, "gemini"), ["-p", prompt]],
+    // Its before-tool event drops added context; its after-tool event passes it on.
+    tool_use: { key: "AfterTool", matcher: "^(read_file|write_file|replace)$" },
+    // Paths as the model writes them, here relative to the project.
+    tool_calls: () =>
+      file_tool_calls(
+        { read: "read_file", edit: "replace", write: "write_file", edit_extra: { instruction: "Add a column." } },
+        (file) => file,
+      ),
+    // The context is appended to the call's result.
+    tool_context_arrived: (body, context) =>
+      JSON.stringify(body).includes(JSON.stringify(`\n\n<hook_context>${as_entities(context)}</hook_context>`).slice(1, -1)),
+    command: (prompt) => [path.join(k_bin, "gemini"), ["-p", prompt, "--approval-mode", "yolo"]],
     env: (run, port) => ({ GEMINI_API_KEY: "dummy", GOOGLE_GEMINI_BASE_URL: `http://127.0.0.1:${port}` }),
     // The API key as the way in (the base URL alone picks a gateway mode that
     // -p refuses), no update checks, and the project folder trusted.
@@ -106,7 +170,12 @@ const k_tools = {
     title: "GitHub Copilot CLI",
     hook_file: ".github/hooks/quillstead.json",
     event_keys: { "session-start": "sessionStart", "user-prompt-submit": "userPromptSubmitted" },
-    command: (prompt) => [path.join(k_bin, "copilot"), ["-p", prompt]],
+    tool_use: { key: "preToolUse", matcher: "view|create|edit|apply_patch" },
+    tool_calls: copilot_calls,
+    // A user message of its own after the call's result.
+    tool_context_arrived: (body, context) =>
+      chat_texts(body).includes(`Additional context from preToolUse hook:\n${context}`),
+    command: (prompt) => [path.join(k_bin, "copilot"), ["-p", prompt, "--allow-all-tools"]],
     env: (run, port) => ({
       COPILOT_PROVIDER_BASE_URL: `http://127.0.0.1:${port}/v1`,
       COPILOT_PROVIDER_API_KEY: "dummy",
@@ -142,11 +211,22 @@ const k_tools = {
     title: "Qwen Code",
     hook_file: ".qwen/settings.json",
     event_keys: { "session-start": "SessionStart", "user-prompt-submit": "UserPromptSubmit" },
-    command: (prompt) => [path.join(k_bin, "qwen"), ["-p", prompt]],
+    // Like Gemini CLI, it passes on only what its after-tool event adds.
+    tool_use: { key: "PostToolUse", matcher: "^(read_file|write_file|edit)$" },
+    tool_calls: (run) =>
+      file_tool_calls({ read: "read_file", edit: "edit", write: "write_file" }, (file) => path.join(run.project, file)),
+    // Appended to the call's result in the tool message.
+    tool_context_arrived: (body, context) =>
+      (body?.messages ?? []).some(
+        (message) => message.role === "tool" && JSON.stringify(message.content).includes(JSON.stringify(`\n\n${as_entities(context)}`).slice(1, -1)),
+      ),
+    command: (prompt) => [path.join(k_bin, "qwen"), ["-p", prompt, "--approval-mode", "yolo"]],
     env: (run, port) => ({
       OPENAI_API_KEY: "dummy",
       OPENAI_BASE_URL: `http://127.0.0.1:${port}/v1`,
       OPENAI_MODEL: "qwen3-coder-plus",
+      // Its notice that tool calls run unasked in a headless yolo run.
+      QWEN_CODE_SUPPRESS_YOLO_WARNING: "1",
     }),
     // Folder trust is off by default; a user who turns it on trusts the project.
     prepare: (run) => {
@@ -223,13 +303,17 @@ function base_env(run, binary) {
 }
 
 // The commands of a tool's hook file: in Copilot's own layout (version 1, flat
-// "bash" handlers), or in Claude Code's groups for the others.
-function wired_commands(document, event_key, name) {
+// "bash" handlers), or in Claude Code's groups for the others. With a matcher,
+// only the handlers it applies to count.
+function wired_commands(document, event_key, name, matcher) {
   const entries = document?.hooks?.[event_key] ?? [];
   if (name === "copilot-cli") {
-    return document?.version === 1 ? entries.map((handler) => handler.type === "command" && handler.bash) : [];
+    const flat = document?.version === 1 ? entries : [];
+    return flat
+      .filter((handler) => handler.matcher === matcher)
+      .map((handler) => handler.type === "command" && handler.bash);
   }
-  const handlers = entries.flatMap((entry) => entry.hooks ?? []);
+  const handlers = entries.filter((entry) => entry.matcher === matcher).flatMap((entry) => entry.hooks ?? []);
   return handlers.map((handler) => handler.type === "command" && handler.command);
 }
 
@@ -268,6 +352,20 @@ function wire_repository(run, tools, binary) {
         excerpt(read_or_empty(hook_file)),
       );
     }
+    const tool_use = `quillstead adapter-hook ${name} --event pre-tool-use`;
+    check(
+      `${tool.hook_file} runs "${tool_use}" for ${tool.tool_use.key} with matcher ${tool.tool_use.matcher}`,
+      wired_commands(document, tool.tool_use.key, name, tool.tool_use.matcher).includes(tool_use),
+      excerpt(read_or_empty(hook_file)),
+    );
+  }
+  write(
+    path.join(run.project, "docs/quillstead", `${k_area_standard.id}.md`),
+    `---\nid: ${k_area_standard.id}\ntitle: Migrations Are Append Only\n` +
+      `paths: ["${k_area_standard.glob}"]\n---\n\n## Rule\n\n${k_area_standard.rule}\n`,
+  );
+  for (const [file, text] of Object.entries(k_files)) {
+    write(path.join(run.project, file), text);
   }
   write(
     path.join(run.project, "docs/quillstead", `${k_own_standard.id}.md`),
@@ -287,7 +385,19 @@ function check_hook_runs(run, name, prompt) {
   let session_id;
   for (const option of k_event_options) {
     const args = `adapter-hook ${name} --event ${option}`;
-    const runs = hook_records(run).filter((record) => record.args.join(" ") === args);
+    const all = hook_records(run).filter((record) => record.args.join(" ") === args);
+    // Qwen Code sends its prompt event again, with an empty prompt, after each
+    // tool call's result: steps of the turn, answered with nothing.
+    const step = (record) => option === "user-prompt-submit" && parse_json(record.stdin)?.prompt === "";
+    const steps = all.filter(step);
+    if (steps.length > 0) {
+      check(
+        `the ${steps.length} empty-prompt steps of the turn were answered with nothing`,
+        steps.every((record) => record.status === "0" && record.stdout === "" && record.stderr === ""),
+        steps.map((record) => `status ${record.status}: ${excerpt(record.stdout)}${record.stderr}`).join("\n"),
+      );
+    }
+    const runs = all.filter((record) => !step(record));
     if (!check(`the ${option} hook ran once`, runs.length === 1, `${runs.length} runs`)) {
       continue;
     }
@@ -389,9 +499,68 @@ function check_model_request(run, name, request, contexts) {
   return texts;
 }
 
-async function run_turn(run, name, binary, prompt) {
+// `calls` are the file tool calls the mock model asks for before its answer.
+// The tool-use hook: it ran for every file tool call, and only the first call,
+// in the area, got an answer; that answer reaches the request right after the
+// call; the last request of the turn names the area's standard exactly once;
+// the file outside every glob added nothing.
+function check_tool_use(run, name, requests, calls) {
   const tool = k_tools[name];
-  const mock = await start_mock_model();
+  const args = `adapter-hook ${name} --event pre-tool-use`;
+  const runs = hook_records(run).filter((record) => record.args.join(" ") === args);
+  check(
+    `the pre-tool-use hook ran once for each of the ${calls.length} file tool calls`,
+    runs.length === calls.length,
+    `${runs.length} runs`,
+  );
+  check(
+    "the pre-tool-use hook exited 0 silently on standard error each time",
+    runs.length > 0 && runs.every((record) => record.status === "0" && record.stderr === ""),
+    runs.map((record) => `status ${record.status}, stderr ${excerpt(record.stderr)}`).join("\n"),
+  );
+  const answered = runs.filter((record) => record.stdout !== "");
+  const context = answered.length === 1 ? tool.answer_context(parse_json(answered[0].stdout)) : undefined;
+  const event_name = parse_json(answered[0]?.stdout ?? "")?.hookSpecificOutput?.hookEventName;
+  check(
+    `only one call got an answer: one line in the tool's shape${name === "copilot-cli" ? "" : `, naming ${tool.tool_use.key}`}, with the area's standard`,
+    typeof context === "string" &&
+      context.includes(k_area_line) &&
+      answered[0].stdout.indexOf("\n") === answered[0].stdout.length - 1 &&
+      (name === "copilot-cli" || event_name === tool.tool_use.key),
+    answered.map((record) => `${excerpt(record.stdin, 300)}\n=> ${excerpt(record.stdout)}`).join("\n"),
+  );
+  const turn = requests.filter((request) => request.method === "POST" && tool.is_turn(request));
+  const progress = (request) => tool_results(request.body);
+  const after_first = turn.find((request) => progress(request) === 1);
+  check(
+    "the request after the first call carries the tool-use context as the hook printed it",
+    after_first !== undefined && context !== undefined && tool.tool_context_arrived(after_first.body, context),
+    after_first ? excerpt(JSON.stringify(after_first.body).slice(-2500), 2500) : "no such request",
+  );
+  const last = turn.filter((request) => progress(request) === calls.length).at(-1);
+  const mentions = last ? JSON.stringify(last.body).split(k_area_line).length - 1 : 0;
+  check(
+    "the last request of the turn names the area's standard exactly once",
+    mentions === 1,
+    `${mentions} mentions in ${last ? "the last request" : "no request with every tool result"}`,
+  );
+  check(
+    "the tool really wrote the new migration",
+    read_or_empty(path.join(run.project, k_new_migration.file)) === k_new_migration.text,
+  );
+}
+
+// The tool results a request carries so far: Gemini's function responses, or
+// chat completions' tool messages.
+function tool_results(body) {
+  const parts = (body?.contents ?? []).flatMap((content) => content.parts ?? []);
+  const messages = (body?.messages ?? []).filter((message) => message.role === "tool");
+  return parts.filter((part) => part.functionResponse).length + messages.length;
+}
+
+async function run_turn(run, name, binary, prompt, calls = []) {
+  const tool = k_tools[name];
+  const mock = await start_mock_model(calls);
   try {
     tool.prepare(run);
     const [command, args] = tool.command(prompt);
@@ -409,7 +578,7 @@ async function run_turn(run, name, binary, prompt) {
     const problems = tool.problems(result.stderr, run);
     check(`${name} reported no error (no skill rejected)`, problems.length === 0, problems.join("\n"));
     fs.writeFileSync(path.join(run.hook_log, "..", "requests.json"), JSON.stringify(mock.requests, null, 1));
-    return turn_request(mock, tool, prompt);
+    return { request: turn_request(mock, tool, prompt), requests: mock.requests };
   } finally {
     await mock.close();
   }
@@ -427,11 +596,13 @@ async function run_tool_scenario(root, name, binary, copilot_cache) {
     return;
   }
   const hook_file = path.join(run.project, k_tools[name].hook_file);
-  const request = await run_turn(run, name, binary, k_prompt);
+  const calls = k_tools[name].tool_calls(run);
+  const { request, requests } = await run_turn(run, name, binary, k_prompt, calls);
   const { contexts, session_id } = check_hook_runs(run, name, k_prompt);
   check_prompt_context(contexts);
   check_session_state(run, session_id);
   check_model_request(run, name, request, contexts);
+  check_tool_use(run, name, requests, calls);
   // A rerun finds the entries, whatever the tool wrote into its file meanwhile.
   const written = read_or_empty(hook_file);
   const again = run_quick(binary, ["adapters", "enable", name], run.project, base_env(run, binary));
@@ -457,8 +628,19 @@ async function run_every_adapter_scenario(root, binary, copilot_cache) {
   if (!wire_repository(run, all, binary)) {
     return;
   }
-  const request = await run_turn(run, "copilot-cli", binary, k_prompt);
+  const calls = copilot_calls(run);
+  const { request, requests } = await run_turn(run, "copilot-cli", binary, k_prompt, calls);
   const { contexts } = check_hook_runs(run, "copilot-cli", k_prompt);
+  check_tool_use(run, "copilot-cli", requests, calls);
+  const claude_tool_use = hook_records(run).filter(
+    (record) => record.args.join(" ") === "adapter-hook claude-code --event pre-tool-use",
+  );
+  console.log(`#   Copilot ran Claude Code's pre-tool-use entry ${claude_tool_use.length} time(s)`);
+  check(
+    "Claude Code's pre-tool-use entry, if Copilot runs it, answers nothing",
+    claude_tool_use.every((record) => record.status === "0" && record.stdout === "" && record.stderr === ""),
+    claude_tool_use.map((record) => `status ${record.status}: ${excerpt(record.stdout)}`).join("\n"),
+  );
   for (const option of k_event_options) {
     const runs = hook_records(run).filter(
       (record) => record.args.join(" ") === `adapter-hook claude-code --event ${option}`,
@@ -487,10 +669,10 @@ async function run_every_adapter_scenario(root, binary, copilot_cache) {
     skills.length === 31 && twice.length === 0,
     `not once: ${twice.map((skill) => skill.dir).join(", ")}`,
   );
-  // Each session's state has its lock file beside it.
+  // Each session's record sits beside the lock its runs take in turn.
   const session_files = fs
     .readdirSync(path.join(run.tmp, "quillstead", "sessions"))
-    .filter((name) => !name.endsWith(".lock"));
+    .filter((file) => !file.endsWith(".lock"));
   const state = parse_json(read_or_empty(path.join(run.tmp, "quillstead", "sessions", session_files[0] ?? "-")));
   check(
     "one session's state, counting one prompt: Claude Code's runs recorded nothing",

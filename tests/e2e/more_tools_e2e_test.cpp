@@ -24,22 +24,36 @@ std::string command(const std::string& tool, const std::string& event) {
   return "quillstead adapter-hook " + tool + " --event " + event;
 }
 
-// Claude Code's grouped layout, under the tool's own event keys (sorted).
-std::string grouped_file(const std::string& tool, const std::string& first_key,
-                         const std::string& first_event, const std::string& second_key,
-                         const std::string& second_event) {
-  const auto group = [&](const std::string& event) {
-    return "      {\n        \"hooks\": [\n          {\n            \"command\": \"" +
-           command(tool, event) +
-           "\",\n            \"type\": \"command\"\n          }\n        ]\n      }\n";
-  };
-  return "{\n  \"hooks\": {\n    \"" + first_key + "\": [\n" + group(first_event) +
-         "    ],\n    \"" + second_key + "\": [\n" + group(second_event) + "    ]\n  }\n}\n";
+struct Entry {
+  std::string key;
+  std::string event;
+  std::string matcher;
+};
+
+// Claude Code's grouped layout, under the tool's own event keys (given sorted).
+std::string grouped_file(const std::string& tool, const std::vector<Entry>& entries) {
+  std::string text = "{\n  \"hooks\": {\n";
+  for (const Entry& entry : entries) {
+    text += "    \"" + entry.key + "\": [\n      {\n        \"hooks\": [\n          {\n" +
+            "            \"command\": \"" + command(tool, entry.event) +
+            "\",\n            \"type\": \"command\"\n          }\n        ]" +
+            (entry.matcher.empty() ? "" : ",\n        \"matcher\": \"" + entry.matcher + "\"") +
+            "\n      }\n    ]" + (&entry == &entries.back() ? "\n" : ",\n");
+  }
+  return text + "  }\n}\n";
 }
 
 const std::string k_copilot_file =
     "{\n"
     "  \"hooks\": {\n"
+    "    \"preToolUse\": [\n"
+    "      {\n"
+    "        \"bash\": \"quillstead adapter-hook copilot-cli --event pre-tool-use\",\n"
+    "        \"matcher\": \"view|create|edit|apply_patch\",\n"
+    "        \"timeoutSec\": 30,\n"
+    "        \"type\": \"command\"\n"
+    "      }\n"
+    "    ],\n"
     "    \"sessionStart\": [\n"
     "      {\n"
     "        \"bash\": \"quillstead adapter-hook copilot-cli --event session-start\",\n"
@@ -75,12 +89,15 @@ struct ToolFile {
 TEST(MoreToolsEnable, each_tool_gets_its_own_hook_file_and_a_rerun_changes_nothing) {
   const std::vector<ToolFile> cases = {
       {"gemini-cli", ".gemini/settings.json",
-       grouped_file("gemini-cli", "BeforeAgent", "user-prompt-submit", "SessionStart",
-                    "session-start")},
+       grouped_file("gemini-cli",
+                    {{"AfterTool", "pre-tool-use", "^(read_file|write_file|replace)$"},
+                     {"BeforeAgent", "user-prompt-submit", ""},
+                     {"SessionStart", "session-start", ""}})},
       {"copilot-cli", ".github/hooks/quillstead.json", k_copilot_file},
       {"qwen-code", ".qwen/settings.json",
-       grouped_file("qwen-code", "SessionStart", "session-start", "UserPromptSubmit",
-                    "user-prompt-submit")},
+       grouped_file("qwen-code", {{"PostToolUse", "pre-tool-use", "^(read_file|write_file|edit)$"},
+                                  {"SessionStart", "session-start", ""},
+                                  {"UserPromptSubmit", "user-prompt-submit", ""}})},
   };
   for (const ToolFile& tool : cases) {
     SCOPED_TRACE(tool.tool);
@@ -119,23 +136,41 @@ TEST(MoreToolsEnable, tools_that_share_agents_skills_get_each_skill_installed_on
 }
 
 // Qwen Code adds "$version" and rewrites the file in its own layout when it
-// runs; the entries are still found.
+// runs; the entries are still found, and a file written before the tool-use
+// entry existed gains just that entry.
 TEST(MoreToolsEnable, a_qwen_settings_file_rewritten_by_qwen_is_left_as_it_is) {
+  const auto group = [](const std::string& key, const std::string& event,
+                        const std::string& matcher) {
+    return "    \"" + key + "\": [\n      {\n" +
+           (matcher.empty() ? "" : "        \"matcher\": \"" + matcher + "\",\n") +
+           "        \"hooks\": [\n          {\n            \"type\": \"command\",\n"
+           "            \"command\": \"" +
+           command("qwen-code", event) + "\"\n          }\n        ]\n      }\n    ]";
+  };
+  const std::string before = group("SessionStart", "session-start", "") + ",\n" +
+                             group("UserPromptSubmit", "user-prompt-submit", "");
+  const std::string tool_use =
+      group("PostToolUse", "pre-tool-use", "^(read_file|write_file|edit)$");
+  const auto file = [](const std::string& groups) {
+    return "{\n  \"hooks\": {\n" + groups + "\n  },\n  \"$version\": 4\n}";
+  };
   TempDir repo;
   run_in(repo, {"adapters", "enable", "qwen-code"});
-  const std::string rewritten =
-      "{\n  \"hooks\": {\n    \"SessionStart\": [\n      {\n        \"hooks\": [\n          {\n"
-      "            \"type\": \"command\",\n            \"command\": \"" +
-      command("qwen-code", "session-start") +
-      "\"\n          }\n        ]\n      }\n    ],\n    \"UserPromptSubmit\": [\n      {\n"
-      "        \"hooks\": [\n          {\n            \"type\": \"command\",\n"
-      "            \"command\": \"" +
-      command("qwen-code", "user-prompt-submit") +
-      "\"\n          }\n        ]\n      }\n    ]\n  },\n  \"$version\": 4\n}";
+  const std::string rewritten = file(before + ",\n" + tool_use);
   repo.write(".qwen/settings.json", rewritten);
   RunResult again = run_in(repo, {"adapters", "enable", "qwen-code"});
   EXPECT_EQ(again.out, enable_line(repo, "qwen-code", ".qwen/settings.json", false, 0));
   EXPECT_EQ(repo.read(".qwen/settings.json"), rewritten);
+
+  repo.write(".qwen/settings.json", file(before));
+  EXPECT_EQ(run_in(repo, {"adapters", "enable", "qwen-code"}).out,
+            "quillstead adapters enable qwen-code: quillstead.yaml already configured, " +
+                (repo / ".qwen/settings.json").string() + " updated, 0 skill(s) installed\n");
+  const std::string updated = repo.read(".qwen/settings.json");
+  EXPECT_NE(updated.find("\"$version\": 4"), std::string::npos) << updated;
+  EXPECT_EQ(updated.find(command("qwen-code", "pre-tool-use")),
+            updated.rfind(command("qwen-code", "pre-tool-use")));
+  EXPECT_NE(updated.find("\"PostToolUse\""), std::string::npos) << updated;
 }
 
 TEST(MoreToolsEnable, a_copilot_file_keeps_its_entries_and_refuses_another_version) {
@@ -224,6 +259,79 @@ TEST_F(MoreToolsHook, each_tool_gets_the_answer_in_the_shape_it_reads) {
   EXPECT_EQ(
       run("copilot-cli", "user-prompt-submit", "{\"sessionId\":\"c\",\"prompt\":\"flaky\"}").out,
       "");
+}
+
+// Each tool's event for its file tools, in its own member names; the answer
+// names the event it is entered under, and comes once per session.
+TEST_F(MoreToolsHook, each_tool_answers_its_file_tool_calls_in_its_own_shape) {
+  m_repo.write("docs/quillstead/sql.md", standard_text("sql-migrations", "paths: [\"db/**\"]\n",
+                                                       "Never edit an applied migration."));
+  const std::string root = m_repo.path().string();
+  const std::string sql =
+      "Relevant project standard(s):\\n- sql-migrations: Never edit an applied migration.";
+  const auto specific = [&](const std::string& event) {
+    return "{\"hookSpecificOutput\":{\"hookEventName\":\"" + event + "\",\"additionalContext\":\"" +
+           sql + "\"}}\n";
+  };
+  struct Case {
+    std::string tool;
+    std::string input;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      // Gemini CLI sends the path as the model wrote it, here relative.
+      {"gemini-cli",
+       "{\"session_id\":\"g\",\"cwd\":\"" + root +
+           "\",\"hook_event_name\":\"AfterTool\",\"tool_name\":\"read_file\","
+           "\"tool_input\":{\"file_path\":\"db/001.sql\"},"
+           "\"tool_response\":{\"llmContent\":\"x\"}}",
+       specific("AfterTool")},
+      {"qwen-code",
+       "{\"session_id\":\"q\",\"cwd\":\"" + root + "\",\"tool_name\":\"write_file\"," +
+           "\"tool_input\":{\"file_path\":\"" + root + "/db/002.sql\",\"content\":\"x\"}}",
+       specific("PostToolUse")},
+      {"copilot-cli",
+       "{\"sessionId\":\"c\",\"cwd\":\"" + root +
+           "\",\"toolName\":\"view\",\"toolArgs\":{\"path\":\"" + root + "/db/001.sql\"}}",
+       "{\"additionalContext\":\"" + sql + "\"}\n"},
+      // Copilot's patch tool takes the patch text as its whole input.
+      {"copilot-cli",
+       "{\"sessionId\":\"p\",\"cwd\":\"" + root + "\",\"toolName\":\"apply_patch\",\"toolArgs\":" +
+           "\"*** Begin Patch\\n*** Update File: README.md\\n*** Add File: db/002.sql\\n+x\\n"
+           "*** End Patch\\n\"}",
+       "{\"additionalContext\":\"" + sql + "\"}\n"},
+  };
+  for (const Case& call : cases) {
+    SCOPED_TRACE(call.input);
+    const RunResult first = run(call.tool, "pre-tool-use", call.input);
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.out, call.answer);
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(run(call.tool, "pre-tool-use", call.input).out, "");
+  }
+  // Claude Code's member names mean nothing to Copilot.
+  EXPECT_EQ(run("copilot-cli", "pre-tool-use",
+                "{\"sessionId\":\"x\",\"tool_name\":\"Read\",\"tool_input\":{\"file_path\":\"" +
+                    root + "/db/001.sql\"}}")
+                .out,
+            "");
+}
+
+// Qwen Code sends its prompt event again, with an empty prompt, after each
+// tool call's result: not a prompt of the user's, so not counted.
+TEST_F(MoreToolsHook, qwens_empty_prompt_events_are_steps_of_the_turn) {
+  EXPECT_NE(
+      run("qwen-code", "user-prompt-submit", "{\"session_id\":\"q\",\"prompt\":\"flaky\"}").out,
+      "");
+  const std::string state = m_tmp.read("quillstead/sessions/q.json");
+  const RunResult step = run("qwen-code", "user-prompt-submit",
+                             "{\"session_id\":\"q\",\"prompt\":\"\",\"prompt_id\":\"q#0\"}");
+  EXPECT_EQ(step.status, 0);
+  EXPECT_EQ(step.out, "");
+  EXPECT_EQ(m_tmp.read("quillstead/sessions/q.json"), state);
+  // Claude Code's empty prompt is still a prompt.
+  run("claude-code", "user-prompt-submit", "{\"session_id\":\"c\",\"prompt\":\"\"}");
+  EXPECT_NE(m_tmp.read("quillstead/sessions/c.json").find("\"prompt_count\":1"), std::string::npos);
 }
 
 // Gemini CLI sends the session-start answer in front of the user's text; its

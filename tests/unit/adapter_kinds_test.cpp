@@ -49,15 +49,27 @@ TEST(AdapterKinds, each_tool_names_each_event_it_answers_once) {
 }
 
 // Only the tool-use event picks calls, and by each tool's own names for them.
+// Gemini CLI and Qwen Code pass on only what their after-tool events add.
 TEST(AdapterKinds, the_tool_use_event_is_matched_to_each_tools_file_tools) {
   EXPECT_EQ(find_hook_event("pre-tool-use"), AdapterHookEvent::pre_tool_use);
-  const std::pair<AdapterTool, std::string_view> matchers[] = {
-      {AdapterTool::claude_code, "Read|Edit|Write"}, {AdapterTool::codex, "apply_patch"}};
-  for (const auto& [tool, matcher] : matchers) {
-    for (const ToolEventKey& key : adapter_tool(tool).events) {
+  struct Expected {
+    AdapterTool tool;
+    std::string_view key;
+    std::string_view matcher;
+  };
+  const Expected tools[] = {
+      {AdapterTool::claude_code, "PreToolUse", "Read|Edit|Write"},
+      {AdapterTool::codex, "PreToolUse", "apply_patch"},
+      {AdapterTool::gemini_cli, "AfterTool", "^(read_file|write_file|replace)$"},
+      {AdapterTool::copilot_cli, "preToolUse", "view|create|edit|apply_patch"},
+      {AdapterTool::qwen_code, "PostToolUse", "^(read_file|write_file|edit)$"},
+  };
+  for (const Expected& expected : tools) {
+    for (const ToolEventKey& key : adapter_tool(expected.tool).events) {
       const bool tool_use = key.event == AdapterHookEvent::pre_tool_use;
-      EXPECT_EQ(key.matcher, tool_use ? matcher : "") << tool_text(tool) << " " << key.hook_key;
-      EXPECT_EQ(key.hook_key == "PreToolUse", tool_use);
+      EXPECT_EQ(key.matcher, tool_use ? expected.matcher : "")
+          << tool_text(expected.tool) << " " << key.hook_key;
+      EXPECT_EQ(key.hook_key == expected.key, tool_use) << tool_text(expected.tool);
     }
   }
 }

@@ -104,6 +104,22 @@ TEST(ReadHookInputs, takes_a_file_tools_path_and_only_the_patch_tools_command) {
             std::nullopt);
 }
 
+// An after-tool event of a call that failed: the tool drops any added context.
+TEST(ReadHookInputs, a_call_reported_as_failed_names_no_file) {
+  const std::string call =
+      R"({"session_id":"s","cwd":"/p","tool_name":"read_file","tool_input":{"file_path":"a.sql"},)";
+  const auto failed = read_hook_inputs(
+      call + R"("tool_response":{"llmContent":"x","error":{"message":"File not found"}}})",
+      AdapterHookEvent::pre_tool_use);
+  EXPECT_EQ(failed.file_path, std::nullopt);
+  EXPECT_EQ(failed.session_id, "s");
+  for (const std::string response : {R"("tool_response":{"llmContent":"x"}})",
+                                     R"("tool_response":{"llmContent":"x","error":null}})"}) {
+    EXPECT_EQ(read_hook_inputs(call + response, AdapterHookEvent::pre_tool_use).file_path, "a.sql")
+        << response;
+  }
+}
+
 TEST(ReadHookInputs, treats_ids_unusable_as_file_names_as_absent) {
   for (const std::string id : {"../x", "a/b", "/", "\\u0000", "a\\u0000b"}) {
     const auto inputs = read_hook_inputs("{\"session_id\":\"" + id + "\",\"prompt\":\"p\"}",

@@ -23,9 +23,12 @@ bool runs_command(const json& handler, std::string_view command) {
   return false;
 }
 
-json copilot_handler(std::string_view command) {
+json copilot_handler(std::string_view command, std::string_view matcher) {
   json handler = json::object();
   handler["bash"] = std::string(command);
+  if (!matcher.empty()) {
+    handler["matcher"] = std::string(matcher);
+  }
   handler["timeoutSec"] = k_copilot_hook_timeout_seconds;
   handler["type"] = "command";
   return handler;
@@ -47,7 +50,8 @@ Result<void, InstallError> set_version(json& document) {
 } // namespace
 
 Result<bool, InstallError> add_copilot_hook_entry(json& document, std::string_view event_key,
-                                                  std::string_view command) {
+                                                  std::string_view command,
+                                                  std::string_view matcher) {
   if (!document.is_object()) {
     return fail(InstallError{"hook config must be a JSON object"});
   }
@@ -74,7 +78,7 @@ Result<bool, InstallError> add_copilot_hook_entry(json& document, std::string_vi
       return false;
     }
   }
-  handlers->push_back(copilot_handler(command));
+  handlers->push_back(copilot_handler(command, matcher));
   return true;
 }
 

@@ -25,16 +25,43 @@ std::optional<std::string> take_string_member(json& object, std::string_view nam
   return std::move(member->get_ref<std::string&>());
 }
 
-// The tool call's file, or the patch text of the patch tool, which has no path member.
+// True when the event reports the call's result as an error. Gemini CLI runs
+// its after-tool event for a failed call too, but drops what a hook adds to it:
+// an answer there would be recorded as given and never seen.
+bool reports_failure(const json& document, const HookInputNames& names) {
+  const auto response = document.find(names.tool_response);
+  if (response == document.end() || !response->is_object()) {
+    return false;
+  }
+  const auto error = response->find("error");
+  return error != response->end() && !error->is_null();
+}
+
+// The tool call's file, or the patch text of the patch tool, which has no path
+// member: the input's command, or for some tools the whole input, as text. A
+// failed call names no file.
 void take_tool_call(json& document, const HookInputNames& names, HookInputs& inputs) {
   inputs.cwd = take_string_member(document, names.cwd);
+  if (reports_failure(document, names)) {
+    return;
+  }
   const auto tool_name = take_string_member(document, names.tool_name);
   auto tool_input = document.find(names.tool_input);
-  if (tool_input == document.end() || !tool_input->is_object()) {
+  if (tool_input == document.end()) {
+    return;
+  }
+  const bool patch_tool = tool_name == names.patch_tool;
+  if (patch_tool && names.command.empty()) {
+    if (tool_input->is_string()) {
+      inputs.patch = std::move(tool_input->get_ref<std::string&>());
+    }
+    return;
+  }
+  if (!tool_input->is_object()) {
     return;
   }
   inputs.file_path = take_string_member(*tool_input, names.file_path);
-  if (tool_name == names.patch_tool) {
+  if (patch_tool) {
     inputs.patch = take_string_member(*tool_input, names.command);
   }
 }

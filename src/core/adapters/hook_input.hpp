@@ -22,8 +22,9 @@ struct HookInputNames {
   std::string_view tool_name = "tool_name";
   std::string_view tool_input = "tool_input";
   std::string_view file_path = "file_path"; // in tool_input
-  std::string_view command = "command";     // in tool_input
+  std::string_view command = "command";     // in tool_input; "": tool_input is the patch
   std::string_view patch_tool = "apply_patch";
+  std::string_view tool_response = "tool_response"; // sent after the call only
 };
 
 // The values the hook takes from the event.

@@ -236,7 +236,7 @@ Result<bool, InstallError> wire_hooks(WritePlan& plan, const AdapterToolRow& too
   for (const ToolEventKey& key : tool.events) {
     const std::string command = hook_command(tool, key.event);
     auto result = tool.layout == HookFileLayout::copilot
-                      ? add_copilot_hook_entry(*document, key.hook_key, command)
+                      ? add_copilot_hook_entry(*document, key.hook_key, command, key.matcher)
                       : add_hook_entry(*document, key.hook_key, command, key.matcher);
     if (!result) {
       return fail(about_file(relative, result.error().message));

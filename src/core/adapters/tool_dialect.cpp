@@ -58,8 +58,13 @@ std::optional<std::string> additional_context_json(std::string_view context) {
 } // namespace
 
 HookInputs read_tool_hook_inputs(AdapterTool tool, std::string_view input, AdapterHookEvent event) {
+  const AdapterToolRow& row = adapter_tool(tool);
   HookInputNames names;
-  names.session_id = adapter_tool(tool).session_id_member;
+  names.session_id = row.session_id_member;
+  names.tool_name = row.tool_call.tool_name;
+  names.tool_input = row.tool_call.tool_input;
+  names.file_path = row.tool_call.file_path;
+  names.command = row.tool_call.patch;
   HookInputs inputs = read_hook_inputs(input, event, names);
   if (inputs.prompt) {
     inputs.prompt = tool_users_text(tool, std::move(*inputs.prompt));
@@ -77,6 +82,11 @@ std::string tool_users_text(AdapterTool tool, std::string prompt) {
     text = *rest;
   }
   return std::string(text);
+}
+
+bool step_of_the_turn(AdapterTool tool, AdapterHookEvent event, const HookInputs& inputs) {
+  return adapter_tool(tool).prompt_event_per_step &&
+         event == AdapterHookEvent::user_prompt_submit && inputs.prompt && inputs.prompt->empty();
 }
 
 bool answered_by_another_entry(AdapterTool tool, const char* copilot_cli) {
