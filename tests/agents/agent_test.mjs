@@ -19,7 +19,8 @@ import path from "node:path";
 import {
   catalog_rule, check, check_count, end_all_children, escape_regex, excerpt, failed_count,
   hook_records, installed_skills, k_bin, k_here, k_tool_timeout_ms, parse_json, read_or_empty,
-  run_quick, run_tool, set_scenario, write, write_hook_recorder,
+  run_quick, run_tool, set_scenario, write, write_hook_recorder, k_own_standard, k_area_standard,
+  k_area_line, write_repository_files,
 } from "./harness.mjs";
 import { start_mock_model } from "./mock_model.mjs";
 import { run_more_tools } from "./more_tools.mjs";
@@ -36,26 +37,6 @@ const k_events = [
 
 // The repository's own standard: it shows that the hook served this repository's
 // setup, not just the catalog that every repository gets.
-const k_own_standard = {
-  id: "ci-reads-red-builds",
-  rule: "Read a red CI build before rerunning it; never add automatic retries to a job.",
-};
-
-// The repository's standard for one area, selected by its path glob alone.
-const k_area_standard = {
-  id: "migrations-are-append-only",
-  glob: "db/migrations/**",
-  rule: "Never edit a migration that has run; add a new one.",
-};
-const k_area_line = `- ${k_area_standard.id}: ${k_area_standard.rule}`;
-
-// Files the tool calls work on: two in the area, one outside every glob.
-const k_files = {
-  "db/migrations/001_init.sql": "CREATE TABLE t (a int);\n",
-  "src/api/handler.py": "def handle():\n    return 1\n",
-  "README.md": "# Project\n",
-};
-
 // Several calls in the area, then one outside it. Paths are as the model
 // writes them: Claude Code's absolute, Codex's relative to where it started.
 function claude_calls(run) {
@@ -286,19 +267,7 @@ function wire_repository(run, scenario, binary) {
     const matched = event.matcher ? ` for "${event.matcher}"` : "";
     check(`${tool.hook_file} runs "${command}"${matched}`, wired, excerpt(read_or_empty(hook_file)));
   }
-  write(
-    path.join(run.project, "docs/quillstead", `${k_own_standard.id}.md`),
-    `---\nid: ${k_own_standard.id}\ntitle: CI Reads Red Builds\nkeywords: [flaky]\n---\n\n` +
-      `## Rule\n\n${k_own_standard.rule}\n`,
-  );
-  write(
-    path.join(run.project, "docs/quillstead", `${k_area_standard.id}.md`),
-    `---\nid: ${k_area_standard.id}\ntitle: Append-only Migrations\n` +
-      `paths: ["${k_area_standard.glob}"]\n---\n\n## Rule\n\n${k_area_standard.rule}\n`,
-  );
-  for (const [file, text] of Object.entries(k_files)) {
-    write(path.join(run.project, file), text);
-  }
+  write_repository_files(run.project);
   const checked = run_quick(binary, ["check"], run.project, env);
   check("the repository passes check", checked.status === 0, checked.stdout + checked.stderr);
   return init.status === 0 && enable.status === 0;

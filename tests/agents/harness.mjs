@@ -195,3 +195,44 @@ export function catalog_rule(id) {
 export function escape_regex(text) {
   return text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 }
+
+// ---------------------------------------------------------------------------
+// The repository every scenario works in, beside the built-in suite
+
+// The team's own standard, selected by the keyword "flaky".
+export const k_own_standard = {
+  id: "ci-reads-red-builds",
+  rule: "Read a red CI build before rerunning it; never add automatic retries to a job.",
+};
+
+// The repository's standard for one area, selected by its path glob alone.
+export const k_area_standard = {
+  id: "migrations-are-append-only",
+  glob: "db/migrations/**",
+  rule: "Never edit a migration that has run; add a new one.",
+};
+export const k_area_line = `- ${k_area_standard.id}: ${k_area_standard.rule}`;
+
+// Files the tool calls work on: two in the area, one outside every glob.
+export const k_files = {
+  "db/migrations/001_init.sql": "CREATE TABLE t (a int);\n",
+  "src/api/handler.py": "def handle():\n    return 1\n",
+  "README.md": "# Project\n",
+};
+
+// Writes the two standards and the files into the project.
+export function write_repository_files(project) {
+  write(
+    path.join(project, "docs/quillstead", `${k_own_standard.id}.md`),
+    `---\nid: ${k_own_standard.id}\ntitle: CI Reads Red Builds\nkeywords: [flaky]\n---\n\n` +
+      `## Rule\n\n${k_own_standard.rule}\n`,
+  );
+  write(
+    path.join(project, "docs/quillstead", `${k_area_standard.id}.md`),
+    `---\nid: ${k_area_standard.id}\ntitle: Migrations Are Append Only\n` +
+      `paths: ["${k_area_standard.glob}"]\n---\n\n## Rule\n\n${k_area_standard.rule}\n`,
+  );
+  for (const [file, text] of Object.entries(k_files)) {
+    write(path.join(project, file), text);
+  }
+}

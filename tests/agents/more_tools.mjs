@@ -13,31 +13,13 @@ import path from "node:path";
 import {
   catalog_rule, check, excerpt, hook_records, installed_skills, k_bin, k_here, k_tool_timeout_ms,
   parse_json, read_or_empty, run_quick, run_tool, set_scenario, write, write_hook_recorder,
+  k_own_standard, k_area_standard, k_area_line, write_repository_files,
 } from "./harness.mjs";
 import { start_mock_model } from "./mock_model.mjs";
-
-const k_own_standard = {
-  id: "ci-reads-red-builds",
-  rule: "Read a red CI build before rerunning it; never add automatic retries to a job.",
-};
 
 // The event options of `adapter-hook`, in the order the tools fire them.
 const k_event_options = ["session-start", "user-prompt-submit"];
 
-// The repository's standard for one area, selected by its path glob alone.
-const k_area_standard = {
-  id: "migrations-are-append-only",
-  glob: "db/migrations/**",
-  rule: "Never edit a migration that has run; add a new one.",
-};
-const k_area_line = `- ${k_area_standard.id}: ${k_area_standard.rule}`;
-
-// Files the tool calls work on: two in the area, one outside every glob.
-const k_files = {
-  "db/migrations/001_init.sql": "CREATE TABLE t (a int);\n",
-  "src/api/handler.py": "def handle():\n    return 1\n",
-  "README.md": "# Project\n",
-};
 const k_new_migration = { file: "db/migrations/002_more.sql", text: "ALTER TABLE t ADD c int;\n" };
 
 // Several file tool calls in the area, then a read outside it, with the
@@ -359,19 +341,7 @@ function wire_repository(run, tools, binary) {
       excerpt(read_or_empty(hook_file)),
     );
   }
-  write(
-    path.join(run.project, "docs/quillstead", `${k_area_standard.id}.md`),
-    `---\nid: ${k_area_standard.id}\ntitle: Migrations Are Append Only\n` +
-      `paths: ["${k_area_standard.glob}"]\n---\n\n## Rule\n\n${k_area_standard.rule}\n`,
-  );
-  for (const [file, text] of Object.entries(k_files)) {
-    write(path.join(run.project, file), text);
-  }
-  write(
-    path.join(run.project, "docs/quillstead", `${k_own_standard.id}.md`),
-    `---\nid: ${k_own_standard.id}\ntitle: CI Reads Red Builds\nkeywords: [flaky]\n---\n\n` +
-      `## Rule\n\n${k_own_standard.rule}\n`,
-  );
+  write_repository_files(run.project);
   const checked = run_quick(binary, ["check"], run.project, env);
   check("the repository passes check", checked.status === 0, checked.stdout + checked.stderr);
   return enabled;
