@@ -5,6 +5,7 @@
 #include "util/json_text.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <limits>
@@ -157,13 +158,23 @@ bool may_replace(int folder, const std::string& name) {
 
 // ---- taking turns ----
 
-// What identifies one version of the state file: each store renames a new file over it.
-std::optional<ino_t> state_version(int folder, const std::string& name) {
+// What identifies one version of the state file: each store renames a new
+// file over it. The inode alone does not: the file system hands the inode that
+// a store freed to the next store's file, so two stores between two looks can
+// leave the same number; the time of the last write tells them apart.
+struct StateVersion {
+  ino_t inode = 0;
+  std::int64_t seconds = 0;
+  std::int64_t nanoseconds = 0;
+  bool operator==(const StateVersion&) const = default;
+};
+
+std::optional<StateVersion> state_version(int folder, const std::string& name) {
   struct stat status {};
   if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
     return std::nullopt;
   }
-  return status.st_ino;
+  return StateVersion{status.st_ino, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
 }
 
 enum class Turn { taken, timed_out, unlockable };
