@@ -161,11 +161,20 @@ TEST_F(ConcurrentHooks, parallel_tool_calls_of_one_session_give_a_standard_once)
   m_repo.write("docs/quillstead/sql.md",
                standard_text("sql", "paths: [\"db/**\"]\n", "Never edit an applied migration."));
   constexpr int k_rounds = 10;
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers make each run some ten times slower, and a waiting run
+  // rightly gives up on a session that stores nothing for a second and a
+  // half: fewer, shorter runs compete there, which still race without the lock.
+  constexpr int k_parallel_calls = 6;
+  constexpr int k_record_entries = 300;
+#else
   constexpr int k_parallel_calls = 16;
+  constexpr int k_record_entries = 3000;
+#endif
   // A long session's record, which takes a while to read and write back: the
   // time in which another run could read the same record.
   json long_record = {{"prompt_count", 9}, {"last_injected_at", json::object()}};
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < k_record_entries; ++i) {
     long_record["last_injected_at"]["earlier-" + std::to_string(i)] = 1;
   }
   for (int round = 0; round < k_rounds; ++round) {
