@@ -96,7 +96,8 @@ export function run_tool(command, args, options) {
 }
 
 export function run_quick(command, args, cwd, env) {
-  const result = spawnSync(command, args, { cwd, env, encoding: "utf8", timeout: 60_000 });
+  // Generous: a tool's first start (Gemini CLI loads a large bundle) is slow on a busy machine.
+  const result = spawnSync(command, args, { cwd, env, encoding: "utf8", timeout: 180_000 });
   return {
     status: result.status,
     stdout: result.stdout ?? "",
