@@ -64,6 +64,10 @@ void write_file(const std::filesystem::path& path, const std::string& content);
 
 // A standard document with the id, title "T", the extra front matter lines
 // (each ending in a newline) and the rule, "Rule of <id>." when none is given.
+// Expects a run that exits 0 and prints nothing at all, as a hook with nothing
+// to say does.
+void expect_silence(const RunResult& result);
+
 std::string standard_text(const std::string& id, const std::string& extra = "",
                           const std::string& rule = "");
 

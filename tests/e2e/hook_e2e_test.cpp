@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+using quillstead::e2e::expect_silence;
 using quillstead::e2e::run_quillstead;
 using quillstead::e2e::RunOptions;
 using quillstead::e2e::RunResult;
@@ -45,18 +46,12 @@ protected:
     return m_tmp.read(fs::path("quillstead") / "sessions" / (id + ".json"));
   }
 
-  static void expect_silent_success(const RunResult& result) {
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
-  }
-
   TempDir m_repo;
   TempDir m_tmp;
 };
 
 TEST_F(Hook, unmatched_prompt_prints_nothing_but_creates_the_session_state) {
-  expect_silent_success(prompt("{\"session_id\":\"s1\",\"prompt\":\"x\"}"));
+  expect_silence(prompt("{\"session_id\":\"s1\",\"prompt\":\"x\"}"));
   EXPECT_EQ(state("s1"), "{\"prompt_count\":1,\"last_injected_at\":{}}");
 }
 
@@ -106,7 +101,7 @@ TEST_F(Hook, session_start_names_must_read_standards_and_stores_the_state_unchan
 
 TEST_F(Hook, a_recorded_prompt_ahead_of_the_count_holds_the_match_back) {
   m_tmp.write("quillstead/sessions/s1.json", "{\"last_injected_at\":{\"flaky\":2}}");
-  expect_silent_success(prompt("{\"session_id\":\"s1\",\"prompt\":\"flaky\"}"));
+  expect_silence(prompt("{\"session_id\":\"s1\",\"prompt\":\"flaky\"}"));
   EXPECT_EQ(state("s1"), "{\"prompt_count\":1,\"last_injected_at\":{\"flaky\":2}}");
 }
 
@@ -143,15 +138,15 @@ TEST_F(Hook, input_that_is_not_a_json_object_gives_no_prompt) {
   const std::vector<std::string> inputs = {"", "flaky", "[\"flaky\"]", "{\"prompt\":\"flaky\"",
                                            "{\"prompt\":\"flaky \xC3\"}"};
   for (const std::string& input : inputs) {
-    expect_silent_success(prompt(input));
+    expect_silence(prompt(input));
   }
   EXPECT_FALSE(fs::exists(m_tmp / "quillstead"));
 }
 
 TEST_F(Hook, repository_that_does_not_load_gives_nothing_and_stores_nothing) {
   m_repo.write("quillstead.yaml", "version: [\n");
-  expect_silent_success(prompt("{\"session_id\":\"s1\",\"prompt\":\"flaky\"}"));
-  expect_silent_success(run("session-start", "{\"session_id\":\"s1\"}"));
+  expect_silence(prompt("{\"session_id\":\"s1\",\"prompt\":\"flaky\"}"));
+  expect_silence(run("session-start", "{\"session_id\":\"s1\"}"));
   EXPECT_FALSE(fs::exists(m_tmp / "quillstead"));
 }
 

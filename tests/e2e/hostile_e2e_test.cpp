@@ -21,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+using quillstead::e2e::expect_silence;
 using quillstead::e2e::read_file;
 using quillstead::e2e::run_quillstead;
 using quillstead::e2e::RunOptions;
@@ -187,12 +188,6 @@ protected:
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.rfind("quillstead " + command + ": " + start, 0), 0U) << result.err;
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
-  }
-
-  static void expect_silence(const RunResult& result) {
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
   }
 
   // The hook's answer naming the repository's standard "flaky".

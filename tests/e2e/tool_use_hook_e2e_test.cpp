@@ -11,6 +11,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+using quillstead::e2e::expect_silence;
 using quillstead::e2e::run_quillstead;
 using quillstead::e2e::RunOptions;
 using quillstead::e2e::RunResult;
@@ -71,12 +72,6 @@ protected:
   }
 
   std::string state() const { return m_tmp.read("quillstead/sessions/s1.json"); }
-
-  static void expect_silence(const RunResult& result) {
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
-  }
 
   TempDir m_repo;
   TempDir m_tmp;
