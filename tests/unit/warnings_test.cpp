@@ -137,13 +137,18 @@ TEST(CollectWarnings, configuration_mistakes_are_placed_at_their_key) {
   expect_cases({
       {"misspelt keys drop the settings they were meant for",
        Scan().config("version: 1\nsuite: [recommended@1]\nstandard: [docs/**/*.md]\n"
-                     "Reinject_After_Prompts: 2\nowner: me\n"),
+                     "Reinject_After_Prompts: 2\nowner: me\nkeyword_forms: inflected\n"
+                     "session-indexes: true\n"),
        {{"quillstead.yaml", 2, 1, "unknown key `suite` is ignored; did you mean `suites`?"},
         {"quillstead.yaml", 3, 1, "unknown key `standard` is ignored; did you mean `standards`?"},
         {"quillstead.yaml", 4, 1,
          "unknown key `Reinject_After_Prompts` is ignored; did you mean "
          "`reinject-after-prompts`?"},
-        {"quillstead.yaml", 5, 1, "unknown key `owner` is ignored"}}},
+        {"quillstead.yaml", 5, 1, "unknown key `owner` is ignored"},
+        {"quillstead.yaml", 6, 1,
+         "unknown key `keyword_forms` is ignored; did you mean `keyword-forms`?"},
+        {"quillstead.yaml", 7, 1,
+         "unknown key `session-indexes` is ignored; did you mean `session-index`?"}}},
       {"unknown tools under adapters",
        Scan().config("version: 1\nadapters:\n  claude-code: true\n  codx: true\n"
                      "  cursor: false\n"),
