@@ -14,6 +14,7 @@ set(quillstead_core_sources
   src/core/graph.cpp
   src/core/init.cpp
   src/core/inventory.cpp
+  src/core/keyword_forms.cpp
   src/core/registry.cpp
   src/core/repository_root.cpp
   src/core/resolve.cpp
@@ -37,6 +38,7 @@ set(quillstead_core_sources
   src/core/adapters/copilot_hook_file.cpp
   src/core/adapters/hook_input.cpp
   src/core/adapters/install.cpp
+  src/core/adapters/session_index.cpp
   src/core/adapters/session_state.cpp
   src/core/adapters/tool_call_paths.cpp
   src/core/adapters/tool_dialect.cpp

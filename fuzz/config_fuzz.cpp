@@ -13,7 +13,8 @@ namespace {
 
 bool same_config(const Config& a, const Config& b) {
   return a.version == b.version && a.suites == b.suites && a.standards == b.standards &&
-         a.adapters == b.adapters && a.reinject_after_prompts == b.reinject_after_prompts;
+         a.adapters == b.adapters && a.reinject_after_prompts == b.reinject_after_prompts &&
+         a.keyword_forms == b.keyword_forms && a.session_index == b.session_index;
 }
 
 } // namespace

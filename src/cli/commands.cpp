@@ -77,11 +77,16 @@ int run_context_command(const std::filesystem::path& root, const Cli& cli) {
   if (!graph) {
     return print_failure("context", graph.error().message);
   }
+  // The graph's load read the configuration already, so this read succeeds
+  // unless the file changed in between; the default forms then serve.
+  const auto config = load_config(root);
+  const KeywordForms forms = config ? config->keyword_forms : KeywordForms::exact;
   if (cli.explain) {
     return print_escaped_result(
-        "context", explained_context_json(resolve_explained(*graph, cli.prompt, cli.paths)));
+        "context", explained_context_json(resolve_explained(*graph, cli.prompt, cli.paths, forms)));
   }
-  return print_escaped_result("context", context_json(resolve(*graph, cli.prompt, cli.paths)));
+  return print_escaped_result("context",
+                              context_json(resolve(*graph, cli.prompt, cli.paths, forms)));
 }
 
 int run_doctor_command(const std::filesystem::path& root) {

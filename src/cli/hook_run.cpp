@@ -126,9 +126,10 @@ std::optional<std::string> answer_event(AdapterTool tool, AdapterHookEvent event
     if (event == AdapterHookEvent::session_start) {
       adapters::begin_session(state, inputs.source);
     }
-    return adapters::claude_code_hook_response(repository->graph, repository->skills, event,
-                                               inputs.prompt,
-                                               repository->config.reinject_after_prompts, state);
+    const Config& config = repository->config;
+    return adapters::claude_code_hook_response(
+        repository->graph, repository->skills, event, inputs.prompt, config.reinject_after_prompts,
+        state, adapters::AnswerSettings{config.keyword_forms, config.session_index});
   });
 }
 

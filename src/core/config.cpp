@@ -38,10 +38,16 @@ enum ConfigKey : std::size_t {
   key_suites,
   key_standards,
   key_adapters,
-  key_reinject_after_prompts
+  key_reinject_after_prompts,
+  key_keyword_forms,
+  key_session_index
 };
-constexpr std::array<std::string_view, 5> k_config_keys = {"version", "suites", "standards",
-                                                           "adapters", "reinject-after-prompts"};
+constexpr std::array<std::string_view, 7> k_config_keys = {
+    "version",       "suites",       "standards", "adapters", "reinject-after-prompts",
+    "keyword-forms", "session-index"};
+
+constexpr std::array<KeywordForms, 2> k_keyword_forms = {KeywordForms::exact,
+                                                         KeywordForms::inflected};
 
 std::string render(const Problem& problem) {
   std::string text = problem.path.empty() ? "" : problem.path + ": ";
@@ -175,6 +181,48 @@ Read<std::vector<std::string>> read_strings(const yaml::Node& node, const std::s
   return strings;
 }
 
+bool is_boolean(const yaml::Node& node) {
+  return node.kind == yaml::NodeKind::scalar &&
+         yaml::scalar_type(node) == yaml::ScalarType::boolean;
+}
+
+bool boolean_value(const yaml::Node& node) {
+  return node.value.front() == 't' || node.value.front() == 'T';
+}
+
+Read<bool> read_bool(const yaml::Node& node, const std::string& path) {
+  if (!is_boolean(node)) {
+    return fail(invalid_type(node, "a boolean", path));
+  }
+  return boolean_value(node);
+}
+
+// "`exact` or `inflected`", as the deserializer lists the names a choice takes.
+std::string keyword_forms_choices() {
+  std::string choices;
+  for (std::size_t i = 0; i < k_keyword_forms.size(); ++i) {
+    choices += i == 0 ? "" : i + 1 == k_keyword_forms.size() ? " or " : ", ";
+    choices += "`" + std::string(keyword_forms_name(k_keyword_forms[i])) + "`";
+  }
+  return choices;
+}
+
+// A name is text: a scalar of another type, such as `yes`, is read as its text
+// and then refused as an unknown name. Nothing at all is no name.
+Read<KeywordForms> read_keyword_forms(const yaml::Node& node, const std::string& path) {
+  if (node.kind != yaml::NodeKind::scalar || yaml::scalar_type(node) == yaml::ScalarType::null) {
+    return fail(invalid_type(node, keyword_forms_choices(), path));
+  }
+  for (const KeywordForms forms : k_keyword_forms) {
+    if (node.value == keyword_forms_name(forms)) {
+      return forms;
+    }
+  }
+  return fail(Problem{path,
+                      "unknown variant `" + node.value + "`, expected " + keyword_forms_choices(),
+                      node.start});
+}
+
 Read<std::map<std::string, bool>> read_adapters(const yaml::Node& node, const std::string& path) {
   if (is_empty_plain(node)) {
     return std::map<std::string, bool>();
@@ -187,11 +235,10 @@ Read<std::map<std::string, bool>> read_adapters(const yaml::Node& node, const st
     if (name.kind != yaml::NodeKind::scalar) {
       return fail(invalid_type(name, "a string", path));
     }
-    if (value.kind != yaml::NodeKind::scalar ||
-        yaml::scalar_type(value) != yaml::ScalarType::boolean) {
+    if (!is_boolean(value)) {
       return fail(invalid_type(value, "a boolean", path + "." + name.value));
     }
-    adapters[name.value] = value.value.front() == 't' || value.value.front() == 'T';
+    adapters[name.value] = boolean_value(value);
   }
   return adapters;
 }
@@ -207,8 +254,12 @@ Read<void> read_field(Config& config, std::size_t key, const yaml::Node& value,
     return assign(config.standards, read_strings(value, path));
   case key_adapters:
     return assign(config.adapters, read_adapters(value, path));
-  default:
+  case key_reinject_after_prompts:
     return assign(config.reinject_after_prompts, read_u32(value, path));
+  case key_keyword_forms:
+    return assign(config.keyword_forms, read_keyword_forms(value, path));
+  default:
+    return assign(config.session_index, read_bool(value, path));
   }
 }
 
@@ -251,6 +302,10 @@ Read<Config> read_config(const yaml::Node& root) {
 
 std::span<const std::string_view> config_keys() {
   return k_config_keys;
+}
+
+std::string_view keyword_forms_name(KeywordForms forms) {
+  return forms == KeywordForms::inflected ? "inflected" : "exact";
 }
 
 Config Config::default_config() {

@@ -2,6 +2,7 @@
 
 // The repository configuration file, quillstead.yaml.
 
+#include "keyword_forms.hpp"
 #include "util/result.hpp"
 #include "util/yaml_reader.hpp"
 
@@ -27,6 +28,8 @@ struct Config {
   std::vector<std::string> standards;
   std::map<std::string, bool> adapters; // ordered by name, ascending bytes
   std::uint32_t reinject_after_prompts = 0;
+  KeywordForms keyword_forms = KeywordForms::exact;
+  bool session_index = false; // list the other standards at a session's start
 
   // What a repository without quillstead.yaml gets.
   static Config default_config();
@@ -35,6 +38,9 @@ struct Config {
 // The keys a configuration file may hold, in the order the format lists them;
 // any other key is ignored.
 std::span<const std::string_view> config_keys();
+
+// The values `keyword-forms` takes, as the file writes them: "exact", "inflected".
+std::string_view keyword_forms_name(KeywordForms forms);
 
 // The YAML reader's diagnostic for the first problem in the file.
 struct ConfigError {

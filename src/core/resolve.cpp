@@ -23,8 +23,9 @@ bool any_path_matches(const std::vector<std::string>& paths,
 }
 
 // The prompt is prepared once per resolution, not once per document.
-std::optional<KeywordPrompt> keyword_prompt(const std::optional<std::string>& prompt) {
-  return prompt ? std::optional<KeywordPrompt>(std::in_place, *prompt) : std::nullopt;
+std::optional<KeywordPrompt> keyword_prompt(const std::optional<std::string>& prompt,
+                                            KeywordForms forms) {
+  return prompt ? std::optional<KeywordPrompt>(std::in_place, *prompt, forms) : std::nullopt;
 }
 
 // Why a standard is selected; the texts point into the standard and the paths.
@@ -33,6 +34,7 @@ struct Selection {
   Cause cause = Cause::must_read;
   const std::string* keyword_or_glob = nullptr;
   const std::string* path = nullptr;
+  std::optional<std::string_view> keyword_form; // into the prompt: another form it used
 };
 
 // The first reason that holds: must-read, then a keyword, then a path.
@@ -43,13 +45,13 @@ std::optional<Selection> selection_of(const Standard& standard,
     return Selection{};
   }
   if (prompt) {
-    if (const std::string* keyword = first_matching_keyword(*prompt, standard.keywords)) {
-      return Selection{Selection::Cause::keyword, keyword, nullptr};
+    if (const auto match = first_keyword_match(*prompt, standard.keywords)) {
+      return Selection{Selection::Cause::keyword, match->keyword, nullptr, match->as_form};
     }
   }
   for (const std::string& path : paths) {
     if (const std::string* glob = first_matching_glob(path, standard.paths)) {
-      return Selection{Selection::Cause::path, glob, &path};
+      return Selection{Selection::Cause::path, glob, &path, std::nullopt};
     }
   }
   return std::nullopt;
@@ -60,6 +62,10 @@ std::string reason_text(const Selection& selection) {
   case Selection::Cause::must_read:
     break;
   case Selection::Cause::keyword:
+    if (selection.keyword_form) {
+      return "keyword `" + *selection.keyword_or_glob + "` (as `" +
+             std::string(*selection.keyword_form) + "`)";
+    }
     return "keyword `" + *selection.keyword_or_glob + "`";
   case Selection::Cause::path:
     return "path `" + *selection.keyword_or_glob + "` matched `" + *selection.path + "`";
@@ -70,8 +76,9 @@ std::string reason_text(const Selection& selection) {
 // Calls `selected(standard, selection)` for each standard resolve selects, in node order.
 template <typename Selected>
 void for_each_selected(const StandardGraph& graph, const std::optional<std::string>& prompt,
-                       const std::vector<std::string>& paths, Selected&& selected) {
-  const auto prepared = keyword_prompt(prompt);
+                       const std::vector<std::string>& paths, KeywordForms forms,
+                       Selected&& selected) {
+  const auto prepared = keyword_prompt(prompt, forms);
   for (const Standard& standard : graph.standards()) {
     if (graph.is_superseded(standard.id)) {
       continue;
@@ -128,9 +135,9 @@ template <typename Entry> std::string json_array(const std::vector<Entry>& entri
 
 std::vector<ResolvedStandard> resolve(const StandardGraph& graph,
                                       const std::optional<std::string>& prompt,
-                                      const std::vector<std::string>& paths) {
+                                      const std::vector<std::string>& paths, KeywordForms forms) {
   std::vector<ResolvedStandard> selected;
-  for_each_selected(graph, prompt, paths, [&](const Standard& standard, const Selection&) {
+  for_each_selected(graph, prompt, paths, forms, [&](const Standard& standard, const Selection&) {
     selected.push_back(to_resolved(graph, standard));
   });
   return selected;
@@ -138,9 +145,10 @@ std::vector<ResolvedStandard> resolve(const StandardGraph& graph,
 
 std::vector<ExplainedStandard> resolve_explained(const StandardGraph& graph,
                                                  const std::optional<std::string>& prompt,
-                                                 const std::vector<std::string>& paths) {
+                                                 const std::vector<std::string>& paths,
+                                                 KeywordForms forms) {
   std::vector<ExplainedStandard> selected;
-  for_each_selected(graph, prompt, paths,
+  for_each_selected(graph, prompt, paths, forms,
                     [&](const Standard& standard, const Selection& selection) {
                       selected.push_back({to_resolved(graph, standard), reason_text(selection)});
                     });
@@ -148,8 +156,8 @@ std::vector<ExplainedStandard> resolve_explained(const StandardGraph& graph,
 }
 
 std::vector<ResolvedStandard> resolve_by_keyword_only(const StandardGraph& graph,
-                                                      std::string_view prompt) {
-  const KeywordPrompt prepared(prompt);
+                                                      std::string_view prompt, KeywordForms forms) {
+  const KeywordPrompt prepared(prompt, forms);
   std::vector<ResolvedStandard> selected;
   for (const Standard& standard : graph.standards()) {
     if (!graph.is_superseded(standard.id) && keyword_matches(prepared, standard.keywords)) {
@@ -173,8 +181,9 @@ std::vector<ResolvedStandard> resolve_by_paths_only(const StandardGraph& graph,
 
 std::vector<ResolvedSkill> resolve_skills(const std::vector<Skill>& skills,
                                           const std::optional<std::string>& prompt,
-                                          const std::vector<std::string>& paths) {
-  const auto prepared = keyword_prompt(prompt);
+                                          const std::vector<std::string>& paths,
+                                          KeywordForms forms) {
+  const auto prepared = keyword_prompt(prompt, forms);
   std::vector<ResolvedSkill> selected;
   for (const Skill& skill : skills) {
     bool by_keyword = prepared && keyword_matches(*prepared, skill.keywords);
@@ -186,8 +195,9 @@ std::vector<ResolvedSkill> resolve_skills(const std::vector<Skill>& skills,
 }
 
 std::vector<ResolvedSkill> resolve_skills_by_keyword_only(const std::vector<Skill>& skills,
-                                                          std::string_view prompt) {
-  const KeywordPrompt prepared(prompt);
+                                                          std::string_view prompt,
+                                                          KeywordForms forms) {
+  const KeywordPrompt prepared(prompt, forms);
   std::vector<ResolvedSkill> selected;
   for (const Skill& skill : skills) {
     if (keyword_matches(prepared, skill.keywords)) {

@@ -3,6 +3,7 @@
 // Which standards and skills are relevant to a prompt or to changed paths.
 
 #include "graph.hpp"
+#include "keyword_forms.hpp"
 #include "skill.hpp"
 
 #include <optional>
@@ -26,13 +27,16 @@ struct ResolvedSkill {
 };
 
 // Must-read standards, and those matching the prompt by keyword or a path by glob;
-// superseded standards never. Keeps node order.
+// superseded standards never. Keeps node order. `forms` says which spellings
+// of a keyword the prompt may use, here and below.
 std::vector<ResolvedStandard> resolve(const StandardGraph& graph,
                                       const std::optional<std::string>& prompt,
-                                      const std::vector<std::string>& paths);
+                                      const std::vector<std::string>& paths,
+                                      KeywordForms forms = KeywordForms::exact);
 
-// A standard that resolve selects, and why: "must-read", "keyword `K`" or
-// "path `GLOB` matched `PATH`".
+// A standard that resolve selects, and why: "must-read", "keyword `K`" (with
+// " (as `FORM`)" when the prompt used another form of it) or "path `GLOB`
+// matched `PATH`".
 struct ExplainedStandard {
   ResolvedStandard standard;
   std::string reason;
@@ -43,11 +47,13 @@ struct ExplainedStandard {
 // then each given path in turn against the document's globs in their order.
 std::vector<ExplainedStandard> resolve_explained(const StandardGraph& graph,
                                                  const std::optional<std::string>& prompt,
-                                                 const std::vector<std::string>& paths);
+                                                 const std::vector<std::string>& paths,
+                                                 KeywordForms forms = KeywordForms::exact);
 
 // Standards whose keywords match the prompt; must-read plays no part.
 std::vector<ResolvedStandard> resolve_by_keyword_only(const StandardGraph& graph,
-                                                      std::string_view prompt);
+                                                      std::string_view prompt,
+                                                      KeywordForms forms = KeywordForms::exact);
 
 // Standards whose paths match one of `paths`, superseded ones left out, and
 // must-read ones too: those reach every agent session at its start already.
@@ -56,10 +62,12 @@ std::vector<ResolvedStandard> resolve_by_paths_only(const StandardGraph& graph,
 
 std::vector<ResolvedSkill> resolve_skills(const std::vector<Skill>& skills,
                                           const std::optional<std::string>& prompt,
-                                          const std::vector<std::string>& paths);
+                                          const std::vector<std::string>& paths,
+                                          KeywordForms forms = KeywordForms::exact);
 
 std::vector<ResolvedSkill> resolve_skills_by_keyword_only(const std::vector<Skill>& skills,
-                                                          std::string_view prompt);
+                                                          std::string_view prompt,
+                                                          KeywordForms forms = KeywordForms::exact);
 
 std::vector<ResolvedSkill> resolve_skills_by_paths_only(const std::vector<Skill>& skills,
                                                         const std::vector<std::string>& paths);

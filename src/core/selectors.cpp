@@ -13,6 +13,12 @@
 // word characters exactly when it is one). Spelling out the two-sided \b
 // instead makes every search about forty times slower, because the engine can
 // no longer skip ahead to the keyword's first character.
+//
+// Under `inflected` the keyword's last word may take other endings: the pattern
+// is the shared stem, then the keyword's own ending or, in a capture group, one
+// of the others (keyword_forms), so a match tells which form the prompt used.
+// Every ending is a run of ASCII letters after a keyword that ends in one, so
+// the boundary after it is the same as after the keyword.
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <algorithm>
@@ -40,6 +46,13 @@ struct MatchDataDeleter {
 pcre2_match_data* thread_match_data() {
   thread_local std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
       pcre2_match_data_create(1, nullptr));
+  return data.get();
+}
+
+// The same, with room for the capture group of another form.
+pcre2_match_data* thread_capture_data() {
+  thread_local std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
+      pcre2_match_data_create(2, nullptr));
   return data.get();
 }
 
@@ -78,16 +91,38 @@ std::pair<std::string, std::string> keyword_boundaries(std::string_view keyword)
           (ends.word_at_end ? "(?!" : "(?=") + word + ")"};
 }
 
-std::string keyword_pattern(std::string_view keyword) {
-  const auto [before, after] = keyword_boundaries(keyword);
-  std::string pattern = "(?i)";
-  pattern.reserve(pattern.size() + before.size() + after.size() + 2 * keyword.size());
-  pattern += before;
-  for (const char character : keyword) {
+void append_escaped(std::string& pattern, std::string_view text) {
+  for (const char character : text) {
     if (k_regex_special_characters.find(character) != std::string_view::npos) {
       pattern += '\\';
     }
     pattern += character;
+  }
+}
+
+// The keyword's spellings: under `exact` the keyword alone.
+WordForms spellings_of(std::string_view keyword, KeywordForms forms) {
+  return forms == KeywordForms::inflected ? word_forms(keyword) : WordForms{keyword, "", {}};
+}
+
+std::string keyword_pattern(std::string_view keyword, KeywordForms forms) {
+  const auto [before, after] = keyword_boundaries(keyword);
+  const WordForms spellings = spellings_of(keyword, forms);
+  std::string pattern = "(?i)";
+  pattern.reserve(pattern.size() + before.size() + after.size() + 2 * keyword.size());
+  pattern += before;
+  append_escaped(pattern, spellings.stem);
+  if (spellings.other_endings.empty()) {
+    append_escaped(pattern, spellings.own_ending);
+  } else {
+    pattern += "(?:";
+    append_escaped(pattern, spellings.own_ending);
+    pattern += "|(";
+    for (std::size_t i = 0; i < spellings.other_endings.size(); ++i) {
+      pattern += i > 0 ? "|" : "";
+      append_escaped(pattern, spellings.other_endings[i]);
+    }
+    pattern += "))";
   }
   pattern += after;
   return pattern;
@@ -181,11 +216,12 @@ KeywordRegex::KeywordRegex(std::unique_ptr<Code> code) : m_code(std::move(code))
 
 KeywordRegex::~KeywordRegex() = default;
 
-std::unique_ptr<const KeywordRegex> KeywordRegex::compile(std::string_view keyword) {
+std::unique_ptr<const KeywordRegex> KeywordRegex::compile(std::string_view keyword,
+                                                          KeywordForms forms) {
   if (!utf8::is_valid(keyword)) {
     return nullptr; // the engine would reject the pattern
   }
-  pcre2_code* compiled = compile_pattern(keyword_pattern(keyword), PCRE2_MATCH_INVALID_UTF);
+  pcre2_code* compiled = compile_pattern(keyword_pattern(keyword, forms), PCRE2_MATCH_INVALID_UTF);
   if (compiled == nullptr) {
     return nullptr;
   }
@@ -200,12 +236,32 @@ bool KeywordRegex::search(std::string_view text) const {
   return result >= 0;
 }
 
-std::shared_ptr<const KeywordRegex> compiled_keyword_regex(std::string_view keyword) {
+std::optional<KeywordRegex::Occurrence> KeywordRegex::find(std::string_view text) const {
+  static constexpr char k_empty[] = "";
+  const char* subject = text.empty() ? k_empty : text.data();
+  pcre2_match_data* data = thread_capture_data();
+  const int result = pcre2_match(m_code->compiled, reinterpret_cast<PCRE2_SPTR>(subject),
+                                 text.size(), 0, 0, data, nullptr);
+  if (result < 0) {
+    return std::nullopt;
+  }
+  const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(data);
+  // A count of 2 means the capture group, which holds the other forms, took part.
+  return Occurrence{text.substr(offsets[0], offsets[1] - offsets[0]), result == 2};
+}
+
+std::shared_ptr<const KeywordRegex> compiled_keyword_regex(std::string_view keyword,
+                                                           KeywordForms forms) {
   static std::mutex lock;
   static TextMap<std::shared_ptr<const KeywordRegex>> cache;
-  return cached<KeywordRegex>(lock, cache, keyword, [](std::string_view text) {
-    return std::shared_ptr<const KeywordRegex>(KeywordRegex::compile(text));
-  });
+  static std::mutex inflected_lock;
+  static TextMap<std::shared_ptr<const KeywordRegex>> inflected_cache;
+  const bool exact = forms == KeywordForms::exact;
+  return cached<KeywordRegex>(exact ? lock : inflected_lock, exact ? cache : inflected_cache,
+                              keyword, [forms](std::string_view text) {
+                                return std::shared_ptr<const KeywordRegex>(
+                                    KeywordRegex::compile(text, forms));
+                              });
 }
 
 std::shared_ptr<const glob::Pattern> compiled_glob(std::string_view pattern) {
@@ -217,7 +273,8 @@ std::shared_ptr<const glob::Pattern> compiled_glob(std::string_view pattern) {
   });
 }
 
-KeywordPrompt::KeywordPrompt(std::string_view text) : m_text(text) {
+KeywordPrompt::KeywordPrompt(std::string_view text, KeywordForms forms)
+    : m_text(text), m_forms(forms) {
   m_folded.reserve(text.size());
   for (const char character : text) {
     m_folded += fold_ascii(character);
@@ -253,18 +310,57 @@ bool path_matches(std::string_view path, const std::vector<std::string>& pattern
   return first_matching_glob(path, patterns) != nullptr;
 }
 
-const std::string* first_matching_keyword(const KeywordPrompt& prompt,
-                                          const std::vector<std::string>& keywords) {
+namespace {
+
+// False when no form of the keyword can occur in the prompt. Every form
+// starts with the shared stem, so the stem is what the prompt must contain.
+bool may_occur(const KeywordPrompt& prompt, std::string_view keyword) {
+  return prompt.may_contain(prompt.forms() == KeywordForms::exact ? keyword : shared_stem(keyword));
+}
+
+// The first keyword that occurs in the prompt. `searched` gives the part of a
+// keyword that the prompt must contain; a loop of its own per kind of forms
+// keeps the choice out of the loop, which the hook runs over every keyword.
+template <typename Searched>
+const std::string* first_occurring(const KeywordPrompt& prompt,
+                                   const std::vector<std::string>& keywords, Searched searched) {
   for (const std::string& keyword : keywords) {
-    if (!prompt.may_contain(keyword)) {
+    if (!prompt.may_contain(searched(keyword))) {
       continue;
     }
-    const auto regex = compiled_keyword_regex(keyword);
+    const auto regex = compiled_keyword_regex(keyword, prompt.forms());
     if (regex && regex->search(prompt.text())) {
       return &keyword;
     }
   }
   return nullptr;
+}
+
+} // namespace
+
+const std::string* first_matching_keyword(const KeywordPrompt& prompt,
+                                          const std::vector<std::string>& keywords) {
+  if (prompt.forms() == KeywordForms::exact) {
+    return first_occurring(prompt, keywords,
+                           [](const std::string& keyword) -> std::string_view { return keyword; });
+  }
+  return first_occurring(prompt, keywords, shared_stem);
+}
+
+std::optional<KeywordMatch> first_keyword_match(const KeywordPrompt& prompt,
+                                                const std::vector<std::string>& keywords) {
+  for (const std::string& keyword : keywords) {
+    if (!may_occur(prompt, keyword)) {
+      continue;
+    }
+    const auto regex = compiled_keyword_regex(keyword, prompt.forms());
+    if (const auto occurrence = regex ? regex->find(prompt.text()) : std::nullopt) {
+      return KeywordMatch{&keyword, occurrence->is_other_form
+                                        ? std::optional<std::string_view>(occurrence->text)
+                                        : std::nullopt};
+    }
+  }
+  return std::nullopt;
 }
 
 const std::string* first_matching_glob(std::string_view path,

@@ -3,9 +3,11 @@
 // The two relevance predicates: prompt keywords and path globs. Each keeps a
 // process-wide cache of compiled patterns behind its own lock.
 
+#include "keyword_forms.hpp"
 #include "util/glob.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,13 +23,24 @@ public:
   explicit KeywordRegex(std::unique_ptr<Code> code);
   ~KeywordRegex();
 
-  // Compiles one keyword, or gives nothing when the engine rejects it (text
-  // that is not valid UTF-8, or a pattern beyond the engine's size limit).
-  static std::unique_ptr<const KeywordRegex> compile(std::string_view keyword);
+  // Compiles one keyword, with the forms of its last word under `inflected`,
+  // or gives nothing when the engine rejects it (text that is not valid UTF-8,
+  // or a pattern beyond the engine's size limit).
+  static std::unique_ptr<const KeywordRegex> compile(std::string_view keyword,
+                                                     KeywordForms forms = KeywordForms::exact);
 
   // True when the keyword occurs anywhere in the text. Text that is not valid
   // UTF-8 is searched only in its valid parts.
   bool search(std::string_view text) const;
+
+  // The keyword's first occurrence in the text, as the prompt spells it, and
+  // whether it is another form of the keyword's last word; nothing when search
+  // would give false.
+  struct Occurrence {
+    std::string_view text;
+    bool is_other_form = false;
+  };
+  std::optional<Occurrence> find(std::string_view text) const;
 
 private:
   std::unique_ptr<Code> m_code;
@@ -38,9 +51,10 @@ private:
 // substring search before any of them is compiled. The text must outlive it.
 class KeywordPrompt {
 public:
-  explicit KeywordPrompt(std::string_view text);
+  explicit KeywordPrompt(std::string_view text, KeywordForms forms = KeywordForms::exact);
 
   std::string_view text() const { return m_text; }
+  KeywordForms forms() const { return m_forms; }
 
   // False only when the keyword certainly does not occur in the prompt, whole
   // word or not; true when it may (or when the cheap check cannot tell).
@@ -50,13 +64,15 @@ private:
   std::string_view m_text;
   std::string m_folded;
   bool m_ascii = true;
+  KeywordForms m_forms = KeywordForms::exact;
 };
 
 // True when some keyword occurs in the prompt as a whole word or phrase,
 // compared case-insensitively. A keyword that does not compile never matches.
 bool keyword_matches(std::string_view prompt, const std::vector<std::string>& keywords);
 
-// The same, for a prompt checked against the keywords of many documents.
+// The same, for a prompt checked against the keywords of many documents, with
+// the prompt's keyword forms.
 bool keyword_matches(const KeywordPrompt& prompt, const std::vector<std::string>& keywords);
 
 // True when the whole path matches some glob pattern. Invalid patterns never match.
@@ -66,6 +82,15 @@ bool path_matches(std::string_view path, const std::vector<std::string>& pattern
 // the prompt; null when none does. `context --explain` names it.
 const std::string* first_matching_keyword(const KeywordPrompt& prompt,
                                           const std::vector<std::string>& keywords);
+
+// The first matching keyword, as first_matching_keyword finds it, with the
+// other form of its last word that the prompt uses, when it uses one.
+struct KeywordMatch {
+  const std::string* keyword = nullptr;
+  std::optional<std::string_view> as_form; // points into the prompt's text
+};
+std::optional<KeywordMatch> first_keyword_match(const KeywordPrompt& prompt,
+                                                const std::vector<std::string>& keywords);
 
 // The first of the patterns, in list order, that matches the whole path; null
 // when none does.
@@ -83,8 +108,10 @@ struct KeywordEnds {
 };
 KeywordEnds keyword_ends(std::string_view keyword);
 
-// The cached matcher of a keyword, compiled on first use; null when it does not compile.
-std::shared_ptr<const KeywordRegex> compiled_keyword_regex(std::string_view keyword);
+// The cached matcher of a keyword, compiled on first use; null when it does
+// not compile. Each kind of forms has its own cache.
+std::shared_ptr<const KeywordRegex>
+compiled_keyword_regex(std::string_view keyword, KeywordForms forms = KeywordForms::exact);
 
 // The cached compiled pattern, compiled on first use; null when the pattern is invalid.
 std::shared_ptr<const glob::Pattern> compiled_glob(std::string_view pattern);

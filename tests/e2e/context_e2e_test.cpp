@@ -189,6 +189,34 @@ TEST_F(Context, explain_gives_the_first_reason_in_the_order_resolve_tries_them) 
   EXPECT_EQ(context_in(m_repo, options).out, expected_plain + "]\n");
 }
 
+TEST_F(Context, inflected_keyword_forms_select_and_explain_name_the_form) {
+  m_repo.write("docs/quillstead/1.md", standard_text("tests", "keywords: [unit test, test]\n"));
+  m_repo.write("docs/quillstead/2.md", standard_text("policy", "keywords: [policy]\n"));
+  m_repo.write("docs/quillstead/3.md", standard_text("other", "keywords: [contest]\n"));
+  const std::vector<std::string> options = {"--explain", "--prompt",
+                                            "Two Unit Tests for the policies; a test"};
+  EXPECT_EQ(context_ids(m_repo, options), std::vector<std::string>{"tests"}); // `test` as written
+
+  m_repo.write("quillstead.yaml", "version: 1\nkeyword-forms: inflected\n");
+  const nlohmann::json answer = nlohmann::json::parse(context_in(m_repo, options).out);
+  std::vector<std::string> reasons;
+  for (const auto& standard : answer) {
+    reasons.push_back(standard.at("id").get<std::string>() + ": " +
+                      standard.at("reason").get<std::string>());
+  }
+  EXPECT_EQ(reasons, (std::vector<std::string>{"tests: keyword `unit test` (as `Unit Tests`)",
+                                               "policy: keyword `policy` (as `policies`)"}));
+
+  m_repo.write("quillstead.yaml", "version: 1\nkeyword-forms: inflect\n");
+  const RunResult refused = context_in(m_repo, options);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("invalid quillstead configuration: keyword-forms: unknown variant "
+                             "`inflect`, expected `exact` or `inflected` at line 2 column 16"),
+            std::string::npos)
+      << refused.err;
+}
+
 TEST_F(Context, explain_escapes_what_it_quotes_and_keeps_an_empty_answer) {
   m_repo.write("docs/quillstead/a.md", standard_text("a", "paths: [\"say \\\"hi\\\"/*\"]\n"));
   const RunResult result = context_in(m_repo, {"--explain", "--paths", "say \"hi\"/x"});

@@ -99,6 +99,23 @@ TEST_F(Hook, session_start_names_must_read_standards_and_stores_the_state_unchan
   EXPECT_EQ(state("s1"), "{\"prompt_count\":3,\"last_injected_at\":{\"a\":2,\"b\":1}}");
 }
 
+TEST_F(Hook, the_settings_bring_keyword_forms_and_the_session_index) {
+  m_repo.write("quillstead.yaml", "version: 1\nkeyword-forms: inflected\nsession-index: true\n");
+  m_repo.write("docs/quillstead/merge.md",
+               standard_text("merge", "keywords: [merge]\n", "Rebase."));
+  EXPECT_EQ(run("session-start", "{\"session_id\":\"s1\"}", "codex").out,
+            "{\"hookSpecificOutput\":{\"hookEventName\":\"SessionStart\",\"additionalContext\":"
+            "\"Relevant project standard(s):\\n- always: Read the guide.\\n\\nOther project "
+            "standard(s) \u2014 to read one, run `quillstead show <id>`:\\n- flaky: T\\n- merge: "
+            "T\"}}\n");
+  EXPECT_EQ(
+      prompt("{\"session_id\":\"s1\",\"prompt\":\"Merging the FLAKY branch\"}").out,
+      "{\"hookSpecificOutput\":{\"hookEventName\":\"UserPromptSubmit\",\"additionalContext\":"
+      "\"Relevant project standard(s):\\n- flaky: Quarantine flaky tests.\\nFix them within a "
+      "week.\\n- merge: Rebase.\"}}\n");
+  EXPECT_EQ(state("s1"), "{\"prompt_count\":1,\"last_injected_at\":{\"flaky\":1,\"merge\":1}}");
+}
+
 TEST_F(Hook, a_recorded_prompt_ahead_of_the_count_holds_the_match_back) {
   m_tmp.write("quillstead/sessions/s1.json", "{\"last_injected_at\":{\"flaky\":2}}");
   expect_silence(prompt("{\"session_id\":\"s1\",\"prompt\":\"flaky\"}"));

@@ -41,6 +41,8 @@ CONFIG_CASES = [
     ("version: 1\nsuites: []\nadapters: {my-tool: true}\n", True),
     ("version: 1\nsuites: []\nextra: {a: [1, 2]}\nsuite: [recommended@1]\n", True),
     ("version: 0x10\nsuites: []\nreinject-after-prompts: 4294967295\n", True),
+    ("version: 1\nkeyword-forms: inflected\nsession-index: true\n", True),
+    ("version: 1\nkeyword-forms: 'exact'\nsession-index: False\n", True),
     ("", False),
     ("{}\n", False),
     ("suites: []\n", False),
@@ -58,6 +60,11 @@ CONFIG_CASES = [
     ("version: 1\nadapters: {codex: yes}\n", False),
     ("version: 1\nadapters: {codex: 'true'}\n", False),
     ("version: 1\nreinject-after-prompts: -3\n", False),
+    ("version: 1\nkeyword-forms: inflect\n", False),
+    ("version: 1\nkeyword-forms: Exact\n", False),
+    ("version: 1\nkeyword-forms:\n", False),
+    ("version: 1\nsession-index: yes\n", False),
+    ("version: 1\nsession-index: 'true'\n", False),
 ]
 
 FRONT_MATTER_CASES = [

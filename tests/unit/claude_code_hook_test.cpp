@@ -181,6 +181,40 @@ TEST_F(HookResponse, session_start_without_live_must_read_standards_says_nothing
   EXPECT_EQ(m_state, SessionState{});
 }
 
+// ---- the session index ----
+
+const std::string k_index_heading =
+    "Other project standard(s) \xE2\x80\x94 to read one, run `quillstead show <id>`:\n";
+const AnswerSettings k_with_index{KeywordForms::exact, true};
+
+TEST_F(HookResponse, session_index_lists_the_other_live_standards_after_the_must_read_ones) {
+  // old-always is superseded and must-read; a superseded standard that is not
+  // must-read is left out of the index too.
+  auto stale = make_standard("stale", {}, false);
+  auto fresh = make_standard("fresh", {}, false, {"stale"});
+  fresh.title = "Fresh \"title\"";
+  m_graph = make_graph({make_standard("always", {}, true), make_standard("cache", {}, false),
+                        std::move(stale), std::move(fresh)});
+  const auto answer = claude_code_hook_response(m_graph, m_skills, AdapterHookEvent::session_start,
+                                                std::nullopt, 0, m_state, k_with_index);
+  EXPECT_EQ(answer, "{\"hookSpecificOutput\":{\"hookEventName\":\"SessionStart\","
+                    "\"additionalContext\":\"Relevant project standard(s):\\n- always: Rule of "
+                    "always.\\n\\n" +
+                        k_index_heading.substr(0, k_index_heading.size() - 1) +
+                        "\\n- cache: Title\\n- fresh: Fresh \\\"title\\\"\"}}");
+  EXPECT_EQ(m_state, SessionState{});
+}
+
+TEST_F(HookResponse, session_index_stands_alone_without_must_read_standards) {
+  m_graph = make_graph({make_standard("cache", {"cache"}, false)});
+  EXPECT_EQ(context_of(claude_code_hook_response(m_graph, m_skills, AdapterHookEvent::session_start,
+                                                 std::nullopt, 0, m_state, k_with_index)),
+            k_index_heading + "- cache: Title");
+  EXPECT_EQ(claude_code_hook_response(make_graph({}), m_skills, AdapterHookEvent::session_start,
+                                      std::nullopt, 0, m_state, k_with_index),
+            std::nullopt);
+}
+
 // ---- prompts ----
 
 TEST_F(HookResponse, missing_prompt_says_nothing_but_counts) {
@@ -198,6 +232,19 @@ TEST_F(HookResponse, matching_prompt_names_keyword_standards_then_skills) {
   EXPECT_NE(answer->find("\"hookEventName\":\"UserPromptSubmit\""), std::string::npos);
   EXPECT_EQ(answer->find('\n'), std::string::npos);
   EXPECT_EQ(m_state, (SessionState{1, {{"db", 1}, {"skill:commits", 1}, {"skill:debugging", 1}}}));
+}
+
+TEST_F(HookResponse, inflected_forms_select_by_the_forms_of_a_keyword_and_record_them) {
+  const AnswerSettings inflected{KeywordForms::inflected, false};
+  const auto answer =
+      claude_code_hook_response(m_graph, m_skills, AdapterHookEvent::user_prompt_submit,
+                                "Caches and databases", 0, m_state, inflected);
+  EXPECT_EQ(context_of(answer), "Relevant project standard(s):\n- db: Use migrations.\nNever edit "
+                                "by hand.\n- cache: Rule of cache.\n\n" +
+                                    k_skills_heading +
+                                    "- Debug it: Find the cause \xE2\x80\x94 then fix.");
+  EXPECT_EQ(m_state, (SessionState{1, {{"cache", 1}, {"db", 1}, {"skill:debugging", 1}}}));
+  EXPECT_EQ(prompt("Caches and databases", 0), std::nullopt);
 }
 
 TEST_F(HookResponse, reinject_zero_repeats_every_match_and_keeps_recording) {
@@ -281,6 +328,40 @@ TEST_F(HookResponse, session_start_over_the_limit_points_to_the_context_command)
   EXPECT_EQ(context_of(answer), "Relevant project standard(s):\n- a: " + rule + "\n\n" +
                                     k_left_out + "b. See them with: quillstead context");
   EXPECT_EQ(m_state, SessionState{});
+}
+
+// The index is cut before any must-read standard: entries that do not fit are
+// named with the command that lists them all; must-read standards that leave
+// no room for the index and its closing line leave the answer as without it.
+TEST_F(HookResponse, session_index_is_cut_first_and_points_to_the_list) {
+  const auto session_start = [&](const AnswerSettings& settings) {
+    return context_of(claude_code_hook_response(m_graph, m_skills, AdapterHookEvent::session_start,
+                                                std::nullopt, 0, m_state, settings));
+  };
+  std::vector<Standard> standards = {standard_with_rule("a", {}, true, std::string(9000, 'r'))};
+  for (int i = 0; i < 40; ++i) {
+    Standard listed = make_standard("s" + std::to_string(100 + i), {}, false);
+    listed.title = std::string(30, 't');
+    standards.push_back(std::move(listed));
+  }
+  m_graph = make_graph(standards);
+  const std::string text = session_start(k_with_index);
+  const std::string must_read = "Relevant project standard(s):\n- a: " + std::string(9000, 'r');
+  const std::string entry = "- s100: " + std::string(30, 't');
+  EXPECT_EQ(text.substr(0, must_read.size() + 2 + k_index_heading.size() + entry.size()),
+            must_read + "\n\n" + k_index_heading + entry);
+  EXPECT_LE(text.size(), k_agent_context_limit);
+  const std::string closing_end = ", s139. See them with: quillstead list";
+  EXPECT_EQ(text.substr(text.size() - closing_end.size()), closing_end);
+  EXPECT_NE(text.find("\n\n" + k_left_out), std::string::npos);
+
+  // A must-read rule that fills the answer all but leaves it as it is without the index.
+  standards.front().rule = std::string(9950, 'r');
+  m_graph = make_graph(standards);
+  EXPECT_EQ(session_start(k_with_index), session_start({}));
+  standards.front().rule = std::string(12000, 'r');
+  m_graph = make_graph(standards);
+  EXPECT_EQ(session_start(k_with_index), session_start({}));
 }
 
 // ---- tool calls ----

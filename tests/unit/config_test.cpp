@@ -24,6 +24,8 @@ TEST(DefaultConfig, pins_the_recommended_suite_and_default_pattern) {
   EXPECT_EQ(config.standards, Strings{"docs/quillstead/**/*.md"});
   EXPECT_TRUE(config.adapters.empty());
   EXPECT_EQ(config.reinject_after_prompts, 0U);
+  EXPECT_EQ(config.keyword_forms, KeywordForms::exact);
+  EXPECT_FALSE(config.session_index);
 }
 
 TEST(ParseConfig, reads_the_text_init_writes) {
@@ -52,6 +54,16 @@ TEST(ParseConfig, reads_every_key) {
   EXPECT_EQ(config.standards, Strings{"docs/**/*.md"});
   EXPECT_EQ(config.adapters, (Adapters{{"claude-code", false}, {"codex", true}}));
   EXPECT_EQ(config.reinject_after_prompts, 16U);
+  EXPECT_EQ(parsed("version: 1\n").keyword_forms, KeywordForms::exact);
+  EXPECT_FALSE(parsed("version: 1\n").session_index);
+}
+
+TEST(ParseConfig, reads_the_keyword_forms_and_the_session_index) {
+  EXPECT_EQ(parsed("version: 1\nkeyword-forms: exact\n").keyword_forms, KeywordForms::exact);
+  const Config config = parsed("version: 1\nkeyword-forms: \"inflected\"\nsession-index: True\n");
+  EXPECT_EQ(config.keyword_forms, KeywordForms::inflected);
+  EXPECT_TRUE(config.session_index);
+  EXPECT_FALSE(parsed("version: 1\nsession-index: false\n").session_index);
 }
 
 TEST(ParseConfig, empty_values_read_as_empty_collections) {
@@ -107,6 +119,25 @@ TEST(ParseConfig, reports_the_first_problem_as_the_deserializer_does) {
        "version: invalid type: string \"a\\\"b\\\\c\\td\\u{1}\", expected u32 at line 1 column 10"},
       {"version: 1\nreinject-after-prompts: yes\n",
        "reinject-after-prompts: invalid type: string \"yes\", expected u32 at line 2 column 25"},
+      {"version: 1\nkeyword-forms: inflect\n",
+       "keyword-forms: unknown variant `inflect`, expected `exact` or `inflected` at line 2 "
+       "column 16"},
+      {"version: 1\nkeyword-forms: Exact\n",
+       "keyword-forms: unknown variant `Exact`, expected `exact` or `inflected` at line 2 "
+       "column 16"},
+      {"version: 1\nkeyword-forms: true\n", "keyword-forms: unknown variant `true`, expected "
+                                            "`exact` or `inflected` at line 2 column 16"},
+      {"version: 1\nkeyword-forms:\n",
+       "keyword-forms: invalid type: unit value, expected `exact` or `inflected` at line 2 "
+       "column 15"},
+      {"version: 1\nkeyword-forms: [exact]\n",
+       "keyword-forms: invalid type: sequence, expected `exact` or `inflected` at line 2 "
+       "column 16"},
+      {"version: 1\nsession-index: yes\n",
+       "session-index: invalid type: string \"yes\", expected a boolean at line 2 column 16"},
+      {"version: 1\nsession-index:\n",
+       "session-index: invalid type: unit value, expected a boolean at line 2 column 15"},
+      {"version: 1\nsession-index: true\nsession-index: true\n", "duplicate field `session-index`"},
       {"version: 1\nsuites: ~\n",
        "suites: invalid type: unit value, expected a sequence at line 2 column 9"},
       {"version: 1\nsuites: [a, [b]]\n",

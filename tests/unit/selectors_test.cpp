@@ -9,8 +9,14 @@
 
 using quillstead::compiled_glob;
 using quillstead::compiled_keyword_regex;
+using quillstead::first_keyword_match;
 using quillstead::keyword_matches;
+using quillstead::KeywordForms;
+using quillstead::KeywordPrompt;
 using quillstead::path_matches;
+using quillstead::shared_stem;
+using quillstead::word_forms;
+using quillstead::WordForms;
 
 namespace {
 
@@ -95,6 +101,96 @@ TEST(KeywordMatches, prompts_that_are_not_utf8_do_not_break_the_search) {
   EXPECT_TRUE(keyword_matches("\xff the test \xfe", {"test"}));
   EXPECT_FALSE(keyword_matches("\xff\xfe\xc3", {"test"}));
   EXPECT_FALSE(keyword_matches("te\xffst", {"test"}));
+}
+
+// Under `inflected` the last word also matches its plural, past and -ing forms;
+// the case marks what `exact` gives for the same prompt where it differs.
+struct FormCase {
+  const char* keyword;
+  const char* prompt;
+  bool inflected;
+  bool exact;
+};
+
+TEST(KeywordMatches, inflected_forms_add_the_forms_of_the_last_word_only) {
+  const FormCase cases[] = {
+      {"test", "the test", true, true},
+      {"test", "two tests", true, false},
+      {"test", "TESTING it", true, false},
+      {"test", "I tested it.", true, false},
+      {"refactor", "refactored the loader", true, false},
+      {"refactor", "refactors", true, false},
+      {"env var", "read the env vars", true, false},
+      {"env var", "env-vars", false, false}, // spacing stays exact
+      {"env var", "envs var", false, false}, // the first word stays exact
+      {"env var", "env  vars", false, false},
+      {"policy", "three policies", true, false},
+      {"policy", "policied", true, false},
+      {"policy", "policys", false, false},
+      {"copy", "I copied it, copying more", true, false},
+      {"deploy", "deploys and deployed", true, false}, // a y after a vowel takes -s
+      {"make", "making it", true, false},
+      {"make", "makes", true, false},
+      {"make", "maked", true, false},
+      {"make", "makeing", false, false},
+      {"use", "used", true, false},
+      {"agree", "agreeing", true, false}, // a double e keeps its e
+      {"agree", "agring", false, false},
+      {"fix", "two fixes", true, false},
+      {"patch", "patches", true, false},
+      {"push", "pushes", true, false},
+      {"repo", "repos and repoes", true, false},
+      {"class", "classes", true, false},
+      {"error", "Errors", true, false},
+      // Forms are whole words: no longer words, no words around the keyword.
+      {"test", "testament", false, false},
+      {"test", "contest", false, false},
+      {"test", "retesting", false, false},
+      {"test", "tests_case", false, false},
+      {"test", "testers", false, false},
+      {"test", "testings", false, false},
+      {"make", "maker", false, false},
+      // Only a keyword that ends in an ASCII letter has other forms.
+      {"python3", "python3s", false, false},
+      {"c++", "c++s", true, true}, // a word follows a symbol, as under exact
+      {"c++", "c++ed code", true, true},
+      {"caf\u00e9", "caf\u00e9s", false, false},
+      {"api-", "api-s", true, true},
+  };
+  for (const FormCase& c : cases) {
+    EXPECT_EQ(keyword_matches(KeywordPrompt(c.prompt, KeywordForms::inflected), {c.keyword}),
+              c.inflected)
+        << "inflected: keyword '" << c.keyword << "' prompt '" << c.prompt << "'";
+    EXPECT_EQ(keyword_matches(c.prompt, {c.keyword}), c.exact)
+        << "exact: keyword '" << c.keyword << "' prompt '" << c.prompt << "'";
+  }
+}
+
+TEST(FirstKeywordMatch, names_the_form_the_prompt_used) {
+  const KeywordPrompt inflected("We TESTED the tests, then a test", KeywordForms::inflected);
+  const std::vector<std::string> keywords = {"lint", "test"};
+  const auto match = first_keyword_match(inflected, keywords);
+  ASSERT_TRUE(match);
+  EXPECT_EQ(match->keyword, &keywords[1]);
+  EXPECT_EQ(match->as_form, "TESTED"); // the first occurrence, as written
+
+  const auto own = first_keyword_match(KeywordPrompt("a Test", KeywordForms::inflected), keywords);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->as_form, std::nullopt); // a change of case is no other form
+  const auto exact = first_keyword_match(KeywordPrompt("a test and tests"), keywords);
+  ASSERT_TRUE(exact);
+  EXPECT_EQ(exact->as_form, std::nullopt);
+  EXPECT_FALSE(first_keyword_match(KeywordPrompt("tests"), keywords));
+}
+
+TEST(WordForms, share_a_stem_that_the_quick_check_can_look_for) {
+  for (const char* keyword : {"test", "policy", "make", "agree", "fix", "c++", "", "e", "y"}) {
+    const WordForms forms = word_forms(keyword);
+    EXPECT_EQ(std::string(forms.stem) + std::string(forms.own_ending), keyword);
+    EXPECT_EQ(shared_stem(keyword), forms.stem) << keyword;
+  }
+  EXPECT_EQ(shared_stem("Policy"), "Polic");
+  EXPECT_EQ(shared_stem("play"), "play");
 }
 
 TEST(CompiledKeywordRegex, compiles_each_keyword_once) {
@@ -189,9 +285,9 @@ TEST(KeywordPrompt, ruling_keywords_out_never_changes_a_match) {
 }
 
 TEST(KeywordPrompt, agrees_with_the_engine_on_generated_prompts) {
-  const std::vector<std::string> pieces = {"k", "K",      "s",      "S", "\u212A", "\u017F",
-                                           "e", "\u00e9", "\u00c9", "a", "A",      " ",
-                                           "-", "_",      "+",      "1", "\xff"};
+  const std::vector<std::string> pieces = {
+      "k", "K", "s", "S", "\u212A", "\u017F", "e", "\u00e9", "\u00c9", "a",  "A",
+      " ", "-", "_", "+", "1",      "\xff",   "y", "ies",    "ed",     "ing"};
   std::mt19937 random(11);
   const auto text = [&](int length) {
     std::string result;
@@ -203,10 +299,12 @@ TEST(KeywordPrompt, agrees_with_the_engine_on_generated_prompts) {
   for (int round = 0; round < 3000; ++round) {
     const std::string keyword = text(std::uniform_int_distribution<int>(1, 3)(random));
     const std::string prompt = text(std::uniform_int_distribution<int>(0, 12)(random));
-    const auto regex = compiled_keyword_regex(keyword);
-    const bool engine = regex && regex->search(prompt);
-    ASSERT_EQ(keyword_matches(quillstead::KeywordPrompt(prompt), {keyword}), engine)
-        << "keyword '" << keyword << "' prompt '" << prompt << "'";
+    for (const KeywordForms forms : {KeywordForms::exact, KeywordForms::inflected}) {
+      const auto regex = compiled_keyword_regex(keyword, forms);
+      const bool engine = regex && regex->search(prompt);
+      ASSERT_EQ(keyword_matches(KeywordPrompt(prompt, forms), {keyword}), engine)
+          << "keyword '" << keyword << "' prompt '" << prompt << "'";
+    }
   }
 }
 

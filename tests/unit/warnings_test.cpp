@@ -70,6 +70,11 @@ public:
     return *this;
   }
 
+  Scan& session_index() {
+    m_scan.session_index = true;
+    return *this;
+  }
+
   Scan& suite_standard(Standard standard) {
     m_scan.standards.insert(m_scan.standards.begin(), std::move(standard));
     return *this;
@@ -101,7 +106,9 @@ TEST(CollectWarnings, repositories_without_mistakes_give_none) {
       {"a clean document under its pattern",
        Scan()
            .config("version: 1\nsuites: [recommended@1]\nstandards: [docs/quillstead/**/*.md]\n"
-                   "adapters:\n  claude-code: true\n  codex: false\nreinject-after-prompts: 3\n")
+                   "adapters:\n  claude-code: true\n  codex: false\nreinject-after-prompts: 3\n"
+                   "keyword-forms: inflected\nsession-index: true\n")
+           .session_index()
            .pattern("docs/quillstead/**/*.md", 1)
            .document("docs/quillstead/a.md", k_clean),
        {}},
@@ -130,13 +137,18 @@ TEST(CollectWarnings, configuration_mistakes_are_placed_at_their_key) {
   expect_cases({
       {"misspelt keys drop the settings they were meant for",
        Scan().config("version: 1\nsuite: [recommended@1]\nstandard: [docs/**/*.md]\n"
-                     "Reinject_After_Prompts: 2\nowner: me\n"),
+                     "Reinject_After_Prompts: 2\nowner: me\nkeyword_forms: inflected\n"
+                     "session-indexes: true\n"),
        {{"quillstead.yaml", 2, 1, "unknown key `suite` is ignored; did you mean `suites`?"},
         {"quillstead.yaml", 3, 1, "unknown key `standard` is ignored; did you mean `standards`?"},
         {"quillstead.yaml", 4, 1,
          "unknown key `Reinject_After_Prompts` is ignored; did you mean "
          "`reinject-after-prompts`?"},
-        {"quillstead.yaml", 5, 1, "unknown key `owner` is ignored"}}},
+        {"quillstead.yaml", 5, 1, "unknown key `owner` is ignored"},
+        {"quillstead.yaml", 6, 1,
+         "unknown key `keyword_forms` is ignored; did you mean `keyword-forms`?"},
+        {"quillstead.yaml", 7, 1,
+         "unknown key `session-indexes` is ignored; did you mean `session-index`?"}}},
       {"unknown tools under adapters",
        Scan().config("version: 1\nadapters:\n  claude-code: true\n  codx: true\n"
                      "  cursor: false\n"),
@@ -249,6 +261,30 @@ TEST(CollectWarnings, answers_over_the_agents_limit) {
            .document("m1.md", must_read_text("m1", 5000)),
        {{"m1.md", 4, 1,
          "the must-read standards make a 10,044-character answer at session start, over the "
+         "agents' 10,000-character limit, so `m1` is left out"}}},
+      {"a session index cut after two of its entries, placed at its key",
+       // 9,036 of must-read, 377 for the heading and the first entry, then 307 each.
+       Scan()
+           .config("version: 1\nsession-index: true\n")
+           .session_index()
+           .document("m0.md", must_read_text("m0", 9000))
+           .document("i0.md", standard_text("id: i0\ntitle: " + std::string(300, 't') + "\n"))
+           .document("i1.md", standard_text("id: i1\ntitle: " + std::string(300, 't') + "\n"))
+           .document("i2.md", standard_text("id: i2\ntitle: " + std::string(300, 't') + "\n"))
+           .document("i3.md", standard_text("id: i3\ntitle: " + std::string(300, 't') + "\n"))
+           .document("i4.md", standard_text("id: i4\ntitle: " + std::string(300, 't') + "\n")),
+       {{"quillstead.yaml", 2, 1,
+         "the session index makes the answer at session start 10,641 characters long, over the "
+         "agents' 10,000-character limit, so `i2` and 2 more are left out of it"}}},
+      {"a session index that fits, or left out whole behind must-read standards that do not",
+       Scan()
+           .config("version: 1\nsession-index: true\n")
+           .session_index()
+           .document("m0.md", must_read_text("m0", 9000))
+           .document("m1.md", must_read_text("m1", 3000))
+           .document("i0.md", standard_text("id: i0\ntitle: I\n")),
+       {{"m1.md", 4, 1,
+         "the must-read standards make a 12,043-character answer at session start, over the "
          "agents' 10,000-character limit, so `m1` is left out"}}},
       {"a rule that fits exactly, and one that cannot fit on its own",
        Scan()

@@ -1,6 +1,7 @@
 #include "adapters/claude_code_hook.hpp"
 
 #include "adapters/context_limit.hpp"
+#include "adapters/session_index.hpp"
 #include "util/json_text.hpp"
 
 #include <algorithm>
@@ -30,11 +31,12 @@ std::string line_of(std::string_view label, std::string_view detail) {
 }
 
 HookMentions matches_of_prompt(const StandardGraph& graph, const std::vector<Skill>& skills,
-                               const std::optional<std::string>& prompt) {
+                               const std::optional<std::string>& prompt, KeywordForms forms) {
   if (!prompt) {
     return {};
   }
-  return {resolve_by_keyword_only(graph, *prompt), resolve_skills_by_keyword_only(skills, *prompt)};
+  return {resolve_by_keyword_only(graph, *prompt, forms),
+          resolve_skills_by_keyword_only(skills, *prompt, forms)};
 }
 
 // Keeps the items that are due, in their order. Nothing is recorded yet: only
@@ -104,6 +106,12 @@ std::vector<ContextItem> context_items(const std::vector<ResolvedStandard>& stan
 
 namespace {
 
+std::optional<std::string> answer_json(AdapterHookEvent event, std::string text) {
+  // Claude Code's answer shape, which Codex reads too, names the event by Claude Code's key.
+  const std::string event_name{*event_hook_key(AdapterTool::claude_code, event)};
+  return hook_output_json(HookOutput{HookSpecificOutput{event_name, std::move(text)}});
+}
+
 // The answer holding the mentions, fitted to the agent tools' limit, and with
 // `state` the kept ones recorded. Items left out are not recorded, so that a
 // later event can bring them. Nothing when there is nothing to mention.
@@ -119,9 +127,32 @@ std::optional<std::string> answer_of(const HookMentions& mentions, AdapterHookEv
       record_mention(*state, items[i].key);
     }
   }
-  // Claude Code's answer shape, which Codex reads too, names the event by Claude Code's key.
-  const std::string event_name{*event_hook_key(AdapterTool::claude_code, event)};
-  return hook_output_json(HookOutput{HookSpecificOutput{event_name, std::move(fitted.text)}});
+  return answer_json(event, std::move(fitted.text));
+}
+
+// The standards a session index lists: neither must-read nor superseded.
+std::vector<const Standard*> session_index_standards(const StandardGraph& graph) {
+  std::vector<const Standard*> listed;
+  for (const Standard& standard : graph.standards()) {
+    if (!standard.must_read && !graph.is_superseded(standard.id)) {
+      listed.push_back(&standard);
+    }
+  }
+  return listed;
+}
+
+// The session-start answer with the index after the must-read standards. A
+// session's start records nothing, so nothing here touches the state.
+std::optional<std::string> indexed_session_start(const StandardGraph& graph,
+                                                 const std::vector<ResolvedStandard>& must_read) {
+  const auto must_read_items = context_items(must_read, {});
+  const auto index_items =
+      session_index_items(session_index_standards(graph), !must_read_items.empty());
+  if (must_read_items.empty() && index_items.empty()) {
+    return std::nullopt;
+  }
+  return answer_json(AdapterHookEvent::session_start,
+                     fit_session_start(must_read_items, index_items, k_session_start_command).text);
 }
 
 } // namespace
@@ -175,14 +206,18 @@ std::optional<std::string> hook_output_json(HookOutput output) {
 std::optional<std::string>
 claude_code_hook_response(const StandardGraph& graph, const std::vector<Skill>& skills,
                           AdapterHookEvent event, const std::optional<std::string>& prompt,
-                          std::uint32_t reinject_after, SessionState& state) {
+                          std::uint32_t reinject_after, SessionState& state,
+                          const AnswerSettings& settings) {
   if (event == AdapterHookEvent::session_start) {
     const HookMentions must_read{resolve(graph, std::nullopt, {}),
                                  resolve_skills(skills, std::nullopt, {})};
+    if (settings.session_index) {
+      return indexed_session_start(graph, must_read.standards);
+    }
     return answer_of(must_read, event, k_session_start_command, nullptr);
   }
   ++state.prompt_count;
-  HookMentions mentions = matches_of_prompt(graph, skills, prompt);
+  HookMentions mentions = matches_of_prompt(graph, skills, prompt, settings.keyword_forms);
   drop_recent(mentions, reinject_after, state);
   return answer_of(mentions, event, k_prompt_command, &state);
 }

@@ -9,6 +9,7 @@
 #include "adapters/context_limit.hpp"
 #include "adapters/session_state.hpp"
 #include "graph.hpp"
+#include "keyword_forms.hpp"
 #include "resolve.hpp"
 #include "skill.hpp"
 
@@ -60,8 +61,17 @@ std::string format_context(const std::vector<ResolvedStandard>& standards,
 // is not valid UTF-8.
 std::optional<std::string> hook_output_json(HookOutput output);
 
+// The settings of quillstead.yaml that shape an answer, beside the
+// reinjection distance.
+struct AnswerSettings {
+  KeywordForms keyword_forms = KeywordForms::exact; // how a prompt may spell a keyword
+  bool session_index = false; // a session's start also lists the other standards
+};
+
 // For the session-start and user-prompt-submit events (a tool call has its
-// own, below). Session start: the must-read standards, state untouched. A prompt: counts it,
+// own, below). Session start: the must-read standards, then with
+// `session_index` the other standards that are not superseded (session_index),
+// state untouched. A prompt: counts it,
 // takes the standards and skills its keywords match, drops those mentioned
 // within the last `reinject_after` prompts and records in `state` those that
 // the answer holds. An answer over the agent tools' limit holds only the first
@@ -70,7 +80,8 @@ std::optional<std::string> hook_output_json(HookOutput output);
 std::optional<std::string>
 claude_code_hook_response(const StandardGraph& graph, const std::vector<Skill>& skills,
                           AdapterHookEvent event, const std::optional<std::string>& prompt,
-                          std::uint32_t reinject_after, SessionState& state);
+                          std::uint32_t reinject_after, SessionState& state,
+                          const AnswerSettings& settings = {});
 
 // A session that starts again after a compaction or a clear (`source` "compact"
 // or "clear") no longer holds what the hooks gave, so every item becomes new

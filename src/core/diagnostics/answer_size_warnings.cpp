@@ -2,6 +2,7 @@
 
 #include "adapters/claude_code_hook.hpp"
 #include "adapters/context_limit.hpp"
+#include "adapters/session_index.hpp"
 #include "config.hpp"
 #include "document_parts.hpp"
 #include "document_position.hpp"
@@ -31,13 +32,18 @@ ResolvedStandard as_resolved(const Standard& standard) {
   return ResolvedStandard{standard.id, {}, standard.rule, {}};
 }
 
-// What a session's start shows: the must-read standards that no standard
-// supersedes, in load order.
-std::vector<ResolvedStandard> session_start_standards(const std::vector<Standard>& standards) {
+std::unordered_set<std::string_view> superseded_ids(const std::vector<Standard>& standards) {
   std::unordered_set<std::string_view> superseded;
   for (const Standard& standard : standards) {
     superseded.insert(standard.supersedes.begin(), standard.supersedes.end());
   }
+  return superseded;
+}
+
+// What a session's start shows: the must-read standards that no standard
+// supersedes, in load order.
+std::vector<ResolvedStandard> session_start_standards(const std::vector<Standard>& standards) {
+  const auto superseded = superseded_ids(standards);
   std::vector<ResolvedStandard> shown;
   for (const Standard& standard : standards) {
     if (standard.must_read && !superseded.contains(standard.id)) {
@@ -45,6 +51,18 @@ std::vector<ResolvedStandard> session_start_standards(const std::vector<Standard
     }
   }
   return shown;
+}
+
+// What the session index lists: the other standards that no standard supersedes.
+std::vector<const Standard*> session_index_standards(const std::vector<Standard>& standards) {
+  const auto superseded = superseded_ids(standards);
+  std::vector<const Standard*> listed;
+  for (const Standard& standard : standards) {
+    if (!standard.must_read && !superseded.contains(standard.id)) {
+      listed.push_back(&standard);
+    }
+  }
+  return listed;
 }
 
 const ScannedDocument* document_of(const RepositoryScan& scan, std::string_view id) {
@@ -74,10 +92,53 @@ Diagnostic at_must_read_key(const RepositoryScan& scan, std::string_view id, std
   return warning;
 }
 
+// At the `session-index` key of quillstead.yaml, which is there when the index is on.
+Diagnostic at_session_index_key(const RepositoryScan& scan, std::string message) {
+  Diagnostic warning{std::string(k_config_file_name), 1, 1, Severity::warning, std::move(message)};
+  if (!scan.config_text) {
+    return warning;
+  }
+  const auto documents = yaml::read_documents(*scan.config_text, true);
+  if (!documents || documents->empty() || documents->front().kind != yaml::NodeKind::mapping) {
+    return warning;
+  }
+  if (const auto* entry = entry_of(documents->front(), "session-index")) {
+    warning.line = entry->first.start.line;
+    warning.column = entry->first.start.column;
+  }
+  return warning;
+}
+
+// The index is cut before any must-read standard, so it warns only when every
+// must-read standard fits.
+void add_session_index(const RepositoryScan& scan,
+                       const std::vector<adapters::ContextItem>& must_read,
+                       std::vector<Diagnostic>& warnings) {
+  const auto index =
+      adapters::session_index_items(session_index_standards(scan.standards), !must_read.empty());
+  const std::size_t kept =
+      adapters::fit_session_start(must_read, index, adapters::k_session_start_command).kept -
+      must_read.size();
+  if (kept == index.size()) {
+    return;
+  }
+  const std::size_t more = index.size() - kept - 1;
+  std::string message = "the session index makes the answer at session start " +
+                        with_thousands(answer_size(must_read) + answer_size(index)) +
+                        " characters long, " + over_the_limit() + ", so " +
+                        in_backticks(index[kept].key);
+  message +=
+      more > 0 ? " and " + std::to_string(more) + " more are left out of it" : " is left out of it";
+  warnings.push_back(at_session_index_key(scan, std::move(message)));
+}
+
 void add_session_start(const RepositoryScan& scan, std::vector<Diagnostic>& warnings) {
   const auto items = adapters::context_items(session_start_standards(scan.standards), {});
   const std::size_t kept = adapters::fit_context(items, adapters::k_session_start_command).kept;
   if (kept == items.size()) {
+    if (scan.session_index) {
+      add_session_index(scan, items, warnings);
+    }
     return;
   }
   const std::size_t more = items.size() - kept - 1;

@@ -129,6 +129,7 @@ private:
       return false;
     }
     m_config = std::move(*config);
+    m_scan.session_index = m_config.session_index;
     // Read a second time, as a tree, only to place the pins and patterns.
     if (auto documents = yaml::read_documents(*m_scan.config_text, true);
         documents && !documents->empty()) {

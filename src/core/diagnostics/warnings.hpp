@@ -42,6 +42,7 @@ struct RepositoryScan {
   std::vector<ScannedDocument> documents; // in load order
   std::vector<Standard> standards;        // every standard loaded: suites, then documents
   std::vector<Skill> skills;              // the skills of the pinned suites
+  bool session_index = false;             // quillstead.yaml's `session-index`
 };
 
 // Every warning for the scan, in the order: quillstead.yaml, then the

@@ -1,0 +1,42 @@
+#include "adapters/session_index.hpp"
+
+#include <string>
+
+namespace quillstead::adapters {
+
+std::vector<ContextItem> session_index_items(const std::vector<const Standard*>& standards,
+                                             bool after_must_read) {
+  std::vector<ContextItem> items;
+  items.reserve(standards.size());
+  for (const Standard* standard : standards) {
+    const bool first = items.empty();
+    std::string text(first ? (after_must_read ? "\n\n" : "") : "\n");
+    text += first ? k_session_index_heading : "";
+    text += "- ";
+    text += standard->id;
+    text += ": ";
+    text += standard->title;
+    items.push_back({std::move(text), standard->id, false});
+  }
+  return items;
+}
+
+FittedContext fit_session_start(const std::vector<ContextItem>& must_read,
+                                const std::vector<ContextItem>& index,
+                                std::string_view must_read_command) {
+  if (index.empty()) {
+    return fit_context(must_read, must_read_command);
+  }
+  std::vector<ContextItem> all = must_read;
+  all.insert(all.end(), index.begin(), index.end());
+  // When every must-read item stays, only index entries can be left out, so
+  // the closing line points to the list. Otherwise the must-read standards are
+  // fitted as if there were no index.
+  FittedContext with_index = fit_context(all, k_session_index_command);
+  if (with_index.kept >= must_read.size()) {
+    return with_index;
+  }
+  return fit_context(must_read, must_read_command);
+}
+
+} // namespace quillstead::adapters
