@@ -169,29 +169,31 @@ def count(tally, entry, selection, skills, index_listed):
         tally.hook_disagreements.append(entry["prompt"])
 
 
+def measure_setting(setting, program_path, work, skills, corpus, detail):
+    repository = os.path.join(work, setting.name)
+    state = os.path.join(work, "state-" + setting.name)
+    os.makedirs(state)
+    write_repository(repository, setting)
+    program = Program(program_path, repository, state)
+    must_read = set(program.context_ids())
+    listing = json.loads(program.run(["list", "--format", "json"]))
+    check_labels(corpus, {entry["id"] for entry in listing}, must_read, skills)
+    start = program.hook_context("session-start",
+                                 {"session_id": "corpus-start", "source": "startup"})
+    index_listed = listed_labels(start) - must_read
+    tally = Tally()
+    for number, entry in enumerate(corpus, 1):
+        selection = select(program, must_read, skills, number, entry["prompt"])
+        count(tally, entry, selection, skills, index_listed)
+        if detail and setting.name != "index":
+            print_detail(setting, entry, selection)
+    return tally
+
+
 def measure(program_path, work, top, corpus, detail):
     skills = skill_names(top)
-    tallies = {}
-    for setting in SETTINGS:
-        repository = os.path.join(work, setting.name)
-        state = os.path.join(work, "state-" + setting.name)
-        os.makedirs(state)
-        write_repository(repository, setting)
-        program = Program(program_path, repository, state)
-        must_read = set(program.context_ids())
-        standard_ids = {entry["id"] for entry in json.loads(program.run(["list", "--format", "json"]))}
-        check_labels(corpus, standard_ids, must_read, skills)
-        start = program.hook_context("session-start",
-                                     {"session_id": "corpus-start", "source": "startup"})
-        index_listed = listed_labels(start) - must_read
-        tally = Tally()
-        for number, entry in enumerate(corpus, 1):
-            selection = select(program, must_read, skills, number, entry["prompt"])
-            count(tally, entry, selection, skills, index_listed)
-            if detail and setting.name != "index":
-                print_detail(setting, entry, selection)
-        tallies[setting.name] = tally
-    return tallies
+    return {setting.name: measure_setting(setting, program_path, work, skills, corpus, detail)
+            for setting in SETTINGS}
 
 
 def print_detail(setting, entry, selection):
@@ -233,7 +235,8 @@ def figures(tallies):
            f"{share(exact.hits, inflected.hits):.2f}" if inflected.hits else "inf",
            f"{exact.hits} / {inflected.hits} items found")
     for name, tally in (("exact", exact), ("inflected", inflected)):
-        figure(f"selection_misfires_per_prompt_{name}", f"{share(tally.misfires, tally.prompts):.3f}",
+        figure(f"selection_misfires_per_prompt_{name}",
+               f"{share(tally.misfires, tally.prompts):.3f}",
                f"{tally.misfires} misfires over {tally.prompts} prompts")
     figure("selection_misfires_inflected_vs_exact", growth(inflected.misfires, exact.misfires),
            f"{inflected.misfires} / {exact.misfires} misfires")
