@@ -143,6 +143,14 @@ def program_accepts(binary, files, rejection):
         return rejection not in run.stderr
 
 
+def known_tools(binary):
+    """The tool names `adapters enable` takes, from its help."""
+    run = subprocess.run([binary, "adapters", "enable", "--help"], capture_output=True, text=True,
+                         timeout=60, check=True)
+    found = re.search(r"\[possible values: ([^\]]+)\]", run.stdout)
+    return set(found.group(1).split(", ")) if found else set()
+
+
 def document(front_matter):
     return f"---\n{front_matter}---\n\n## Rule\n\nKeep it short.\n"
 
@@ -170,6 +178,11 @@ def main():
                  "docs/quillstead/case.md": document(text)}
         by_program = program_accepts(binary, files, "invalid standard document")
         expect("front matter", text, accepted, by_program, schema_accepts(front, text))
+
+    described = set(config.schema["properties"]["adapters"]["properties"])
+    if described != known_tools(binary):
+        failures.append(f"the schema's adapters {sorted(described)} are not the tools quillstead "
+                        f"wires {sorted(known_tools(binary))}")
 
     catalog = sorted((TOP / "standards").glob("*.md"))
     for path in catalog:
