@@ -73,20 +73,18 @@ int run_check_command(const std::filesystem::path& root, const Cli& cli) {
 }
 
 int run_context_command(const std::filesystem::path& root, const Cli& cli) {
-  auto graph = load_repository_graph(root);
-  if (!graph) {
-    return print_failure("context", graph.error().message);
+  const auto repository = load_repository(root);
+  if (!repository) {
+    return print_failure("context", repository.error().message);
   }
-  // The graph's load read the configuration already, so this read succeeds
-  // unless the file changed in between; the default forms then serve.
-  const auto config = load_config(root);
-  const KeywordForms forms = config ? config->keyword_forms : KeywordForms::exact;
+  const StandardGraph& graph = repository->graph;
+  const KeywordForms forms = repository->config.keyword_forms;
   if (cli.explain) {
     return print_escaped_result(
-        "context", explained_context_json(resolve_explained(*graph, cli.prompt, cli.paths, forms)));
+        "context", explained_context_json(resolve_explained(graph, cli.prompt, cli.paths, forms)));
   }
   return print_escaped_result("context",
-                              context_json(resolve(*graph, cli.prompt, cli.paths, forms)));
+                              context_json(resolve(graph, cli.prompt, cli.paths, forms)));
 }
 
 int run_doctor_command(const std::filesystem::path& root) {

@@ -37,12 +37,6 @@ void print_line(std::string text) {
   [[maybe_unused]] const auto written = file_io::write_all(STDOUT_FILENO, text);
 }
 
-// Used only when quillstead.yaml changed between the graph's read and this one:
-// no suites (so no skills) and nothing suppressed.
-Config fallback_config() {
-  return Config{};
-}
-
 // The agent tool waits for the hook before it goes on, so a run that sees no
 // other run of the session finish for this long answers without the state.
 constexpr std::chrono::milliseconds k_session_state_wait{1500};
@@ -69,21 +63,20 @@ std::optional<std::string> with_session_state(const std::optional<std::string>& 
   return text;
 }
 
-struct LoadedRepository {
+// The repository and the skills of its suites.
+struct HookRepository {
   StandardGraph graph;
   Config config;
   std::vector<Skill> skills;
 };
 
-std::optional<LoadedRepository> load_repository(const std::filesystem::path& root) {
-  auto graph = load_repository_graph(root);
-  if (!graph) {
+std::optional<HookRepository> load_hook_repository(const std::filesystem::path& root) {
+  auto loaded = load_repository(root);
+  if (!loaded) {
     return std::nullopt;
   }
-  auto loaded_config = load_config(root);
-  Config config = loaded_config ? std::move(*loaded_config) : fallback_config();
-  auto skills = load_suite_skills(config);
-  return LoadedRepository{std::move(*graph), std::move(config), std::move(skills)};
+  auto skills = load_suite_skills(loaded->config);
+  return HookRepository{std::move(loaded->graph), std::move(loaded->config), std::move(skills)};
 }
 
 // Comes before every matching tool call, which waits for it: a call that
@@ -95,7 +88,7 @@ std::optional<std::string> answer_tool_use(const adapters::HookInputs& inputs) {
   if (paths.empty()) {
     return std::nullopt;
   }
-  const auto repository = load_repository(root);
+  const auto repository = load_hook_repository(root);
   if (!repository) {
     return std::nullopt;
   }
@@ -118,7 +111,7 @@ std::optional<std::string> answer_event(AdapterTool tool, AdapterHookEvent event
   if (adapters::step_of_the_turn(tool, event, inputs)) {
     return std::nullopt;
   }
-  const auto repository = load_repository(current_repository_root());
+  const auto repository = load_hook_repository(current_repository_root());
   if (!repository) {
     return std::nullopt;
   }

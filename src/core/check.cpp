@@ -158,7 +158,7 @@ std::vector<std::string> enabled_adapter_names(const Config& config) {
   return names;
 }
 
-Result<StandardGraph, CheckError> load_repository_graph(const std::filesystem::path& root) {
+Result<LoadedRepository, CheckError> load_repository(const std::filesystem::path& root) {
   auto config = load_config(root);
   if (!config) {
     return fail(std::move(config).error());
@@ -184,7 +184,15 @@ Result<StandardGraph, CheckError> load_repository_graph(const std::filesystem::p
   if (!graph) {
     return fail(invalid_graph(graph.error()));
   }
-  return std::move(*graph);
+  return LoadedRepository{std::move(*config), std::move(*graph)};
+}
+
+Result<StandardGraph, CheckError> load_repository_graph(const std::filesystem::path& root) {
+  auto repository = load_repository(root);
+  if (!repository) {
+    return fail(std::move(repository).error());
+  }
+  return std::move(repository->graph);
 }
 
 Result<std::size_t, CheckError> run_check(const std::filesystem::path& root) {

@@ -43,7 +43,17 @@ Result<void, CheckError> check_suite_pins(const Config& config);
 // Names of the adapters set to true, in ascending byte order.
 std::vector<std::string> enabled_adapter_names(const Config& config);
 
-// Suite standards then repository documents, validated as one graph.
+// A repository as its commands see it: the configuration, and the suite
+// standards then repository documents it names, validated as one graph.
+struct LoadedRepository {
+  Config config;
+  StandardGraph graph;
+};
+
+// Reads quillstead.yaml once, so the graph and the settings always agree.
+Result<LoadedRepository, CheckError> load_repository(const std::filesystem::path& root);
+
+// The graph of load_repository, for the commands that need no setting.
 Result<StandardGraph, CheckError> load_repository_graph(const std::filesystem::path& root);
 
 // The number of standards a successful load holds.

@@ -3,15 +3,11 @@
 namespace quillstead {
 
 Result<DoctorReport, CheckError> run_doctor(const std::filesystem::path& root) {
-  auto config = load_config(root);
-  if (!config) {
-    return fail(std::move(config).error());
+  auto repository = load_repository(root);
+  if (!repository) {
+    return fail(std::move(repository).error());
   }
-  auto graph = load_repository_graph(root);
-  if (!graph) {
-    return fail(std::move(graph).error());
-  }
-  return DoctorReport{enabled_adapter_names(*config), graph->node_count()};
+  return DoctorReport{enabled_adapter_names(repository->config), repository->graph.node_count()};
 }
 
 } // namespace quillstead

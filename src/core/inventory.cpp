@@ -20,7 +20,7 @@ struct PinnedId {
   std::string_view pin;
 };
 
-// The suite standards in the order load_repository_graph puts them first in
+// The suite standards in the order load_repository puts them first in
 // the graph: pinned suites in pin order, each once, and each in suite order.
 std::vector<PinnedId> suite_standard_ids(const Config& config) {
   std::vector<PinnedId> ids;
@@ -81,20 +81,17 @@ std::string_view builtin_document(std::string_view id) {
 } // namespace
 
 Result<std::vector<ListedStandard>, CheckError> list_standards(const std::filesystem::path& root) {
-  auto graph = load_repository_graph(root);
-  if (!graph) {
-    return fail(std::move(graph).error());
+  auto repository = load_repository(root);
+  if (!repository) {
+    return fail(std::move(repository).error());
   }
-  auto config = load_config(root);
-  if (!config) {
-    return fail(std::move(config).error());
-  }
-  const std::vector<PinnedId> pinned = suite_standard_ids(*config);
-  const auto superseded_by = superseders(graph->standards());
+  const StandardGraph& graph = repository->graph;
+  const std::vector<PinnedId> pinned = suite_standard_ids(repository->config);
+  const auto superseded_by = superseders(graph.standards());
 
   std::vector<ListedStandard> listed;
-  for (std::size_t node = 0; node < graph->standards().size(); ++node) {
-    const Standard& standard = graph->standards()[node];
+  for (std::size_t node = 0; node < graph.standards().size(); ++node) {
+    const Standard& standard = graph.standards()[node];
     ListedStandard entry;
     entry.id = standard.id;
     entry.must_read = standard.must_read;

@@ -27,12 +27,12 @@ struct ListedStandard {
   std::filesystem::path file; // the document that was read; empty for a built-in standard
 };
 
-// Every standard of the repository, in node order. Fails as load_repository_graph does.
+// Every standard of the repository, in node order. Fails as load_repository does.
 Result<std::vector<ListedStandard>, CheckError> list_standards(const std::filesystem::path& root);
 
 // The whole document of the standard with the id, unchanged: the file as it
 // is now, or the embedded text of a built-in standard. Fails as
-// load_repository_graph does, with the reading error of the file, or with
+// load_repository does, with the reading error of the file, or with
 // "unknown standard id: {}" followed by "; did you mean `…`?" when an id is close.
 Result<std::string, CheckError> standard_document(const std::filesystem::path& root,
                                                   std::string_view id);
