@@ -134,7 +134,21 @@ const k_scenarios = [
   { title: "Claude Code", tool: "claude-code", subdir: "" },
   { title: "Codex", tool: "codex", subdir: "" },
   { title: "Codex started in a subdirectory", tool: "codex", subdir: "src/app" },
+  {
+    title: "Claude Code with inflected keyword forms and the session index",
+    tool: "claude-code",
+    subdir: "",
+    opt_in: true,
+  },
 ];
+
+// The opt-in settings, and a standard of the repository whose keyword "fail"
+// the prompt has only as "fails".
+const k_opt_in_settings = "keyword-forms: inflected\nsession-index: true\n";
+const k_inflected_standard = {
+  id: "failures-name-their-cause",
+  rule: "Name the cause of a failure in its message, not only the symptom.",
+};
 
 // ---------------------------------------------------------------------------
 // What each tool put into its model request
@@ -203,7 +217,8 @@ function codex_skills_listed(body, skill, skills_dir) {
 // One scenario: a fresh repository, wired by quillstead, and one prompt.
 
 function make_run(root, scenario) {
-  const base = path.join(root, scenario.tool + (scenario.subdir ? "-subdir" : ""));
+  const variant = (scenario.subdir ? "-subdir" : "") + (scenario.opt_in ? "-opt-in" : "");
+  const base = path.join(root, scenario.tool + variant);
   const run = {
     project: path.join(base, "project"),
     home: path.join(base, "home"),
@@ -268,9 +283,21 @@ function wire_repository(run, scenario, binary) {
     check(`${tool.hook_file} runs "${command}"${matched}`, wired, excerpt(read_or_empty(hook_file)));
   }
   write_repository_files(run.project);
+  if (scenario.opt_in) {
+    write_opt_in_files(run.project);
+  }
   const checked = run_quick(binary, ["check"], run.project, env);
   check("the repository passes check", checked.status === 0, checked.stdout + checked.stderr);
   return init.status === 0 && enable.status === 0;
+}
+
+function write_opt_in_files(project) {
+  fs.appendFileSync(path.join(project, "quillstead.yaml"), k_opt_in_settings);
+  write(
+    path.join(project, "docs/quillstead", `${k_inflected_standard.id}.md`),
+    `---\nid: ${k_inflected_standard.id}\ntitle: Failures Name Their Cause\nkeywords: [fail]\n---\n\n` +
+      `## Rule\n\n${k_inflected_standard.rule}\n`,
+  );
 }
 
 function write_codex_config(run, port) {
@@ -358,6 +385,30 @@ function check_prompt_context(answers) {
     "session start offers the must-read standards",
     session_start.startsWith("Relevant project standard(s):\n- "),
     excerpt(session_start),
+  );
+}
+
+// With the opt-in settings the prompt's "fails" selects the standard whose
+// keyword is "fail", and the session start lists the standards it does not
+// give in full, the repository's own among them.
+function check_opt_in_context(answers) {
+  const prompt = answers.UserPromptSubmit?.context ?? "";
+  check(
+    "the inflected form \"fails\" selects the standard with the keyword \"fail\"",
+    prompt.includes(`- ${k_inflected_standard.id}: ${k_inflected_standard.rule}`),
+    excerpt(prompt),
+  );
+  const session_start = answers.SessionStart?.context ?? "";
+  check(
+    "session start lists the other standards, the repository's own among them",
+    session_start.includes(
+      "\n\nOther project standard(s) — to read one, run `quillstead show <id>`:\n",
+    ) &&
+      [
+        "- migrations-are-append-only: Migrations Are Append Only",
+        "- flaky-test-is-signal: A Flaky Test Is a Signal",
+      ].every((line) => session_start.split("\n").includes(line)),
+    excerpt(session_start, 4000),
   );
 }
 
@@ -499,6 +550,9 @@ async function run_scenario(root, scenario, binary) {
     check(`${scenario.tool} reported no error (no skill rejected)`, problems.length === 0, problems.join("\n"));
     const answers = check_hook_runs(run, scenario);
     check_prompt_context(answers);
+    if (scenario.opt_in) {
+      check_opt_in_context(answers);
+    }
     check_session_state(run, answers);
     check_model_request(mock, scenario, answers, run);
     check_tool_use(run, scenario, mock, calls);
