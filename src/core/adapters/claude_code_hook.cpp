@@ -130,24 +130,13 @@ std::optional<std::string> answer_of(const HookMentions& mentions, AdapterHookEv
   return answer_json(event, std::move(fitted.text));
 }
 
-// The standards a session index lists: neither must-read nor superseded.
-std::vector<const Standard*> session_index_standards(const StandardGraph& graph) {
-  std::vector<const Standard*> listed;
-  for (const Standard& standard : graph.standards()) {
-    if (!standard.must_read && !graph.is_superseded(standard.id)) {
-      listed.push_back(&standard);
-    }
-  }
-  return listed;
-}
-
 // The session-start answer with the index after the must-read standards. A
 // session's start records nothing, so nothing here touches the state.
 std::optional<std::string> indexed_session_start(const StandardGraph& graph,
                                                  const std::vector<ResolvedStandard>& must_read) {
   const auto must_read_items = context_items(must_read, {});
   const auto index_items =
-      session_index_items(session_index_standards(graph), !must_read_items.empty());
+      session_index_items(session_index_standards(graph.standards()), !must_read_items.empty());
   if (must_read_items.empty() && index_items.empty()) {
     return std::nullopt;
   }

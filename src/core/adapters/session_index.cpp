@@ -1,8 +1,23 @@
 #include "adapters/session_index.hpp"
 
 #include <string>
+#include <unordered_set>
 
 namespace quillstead::adapters {
+
+std::vector<const Standard*> session_index_standards(const std::vector<Standard>& standards) {
+  std::unordered_set<std::string_view> superseded;
+  for (const Standard& standard : standards) {
+    superseded.insert(standard.supersedes.begin(), standard.supersedes.end());
+  }
+  std::vector<const Standard*> listed;
+  for (const Standard& standard : standards) {
+    if (!standard.must_read && !superseded.contains(standard.id)) {
+      listed.push_back(&standard);
+    }
+  }
+  return listed;
+}
 
 std::vector<ContextItem> session_index_items(const std::vector<const Standard*>& standards,
                                              bool after_must_read) {

@@ -18,6 +18,10 @@ inline constexpr std::string_view k_session_index_heading =
 // The command that lists every standard, for the index entries an answer left out.
 inline constexpr std::string_view k_session_index_command = "quillstead list";
 
+// The standards an index lists: neither must-read nor superseded by another
+// standard, in the order given.
+std::vector<const Standard*> session_index_standards(const std::vector<Standard>& standards);
+
 // One item per standard, "- id: title", the first under the heading, after a
 // blank line when must-read standards come before it. Each item's key is the id.
 std::vector<ContextItem> session_index_items(const std::vector<const Standard*>& standards,

@@ -32,18 +32,13 @@ ResolvedStandard as_resolved(const Standard& standard) {
   return ResolvedStandard{standard.id, {}, standard.rule, {}};
 }
 
-std::unordered_set<std::string_view> superseded_ids(const std::vector<Standard>& standards) {
+// What a session's start shows: the must-read standards that no standard
+// supersedes, in load order.
+std::vector<ResolvedStandard> session_start_standards(const std::vector<Standard>& standards) {
   std::unordered_set<std::string_view> superseded;
   for (const Standard& standard : standards) {
     superseded.insert(standard.supersedes.begin(), standard.supersedes.end());
   }
-  return superseded;
-}
-
-// What a session's start shows: the must-read standards that no standard
-// supersedes, in load order.
-std::vector<ResolvedStandard> session_start_standards(const std::vector<Standard>& standards) {
-  const auto superseded = superseded_ids(standards);
   std::vector<ResolvedStandard> shown;
   for (const Standard& standard : standards) {
     if (standard.must_read && !superseded.contains(standard.id)) {
@@ -51,18 +46,6 @@ std::vector<ResolvedStandard> session_start_standards(const std::vector<Standard
     }
   }
   return shown;
-}
-
-// What the session index lists: the other standards that no standard supersedes.
-std::vector<const Standard*> session_index_standards(const std::vector<Standard>& standards) {
-  const auto superseded = superseded_ids(standards);
-  std::vector<const Standard*> listed;
-  for (const Standard& standard : standards) {
-    if (!standard.must_read && !superseded.contains(standard.id)) {
-      listed.push_back(&standard);
-    }
-  }
-  return listed;
 }
 
 const ScannedDocument* document_of(const RepositoryScan& scan, std::string_view id) {
@@ -114,8 +97,8 @@ Diagnostic at_session_index_key(const RepositoryScan& scan, std::string message)
 void add_session_index(const RepositoryScan& scan,
                        const std::vector<adapters::ContextItem>& must_read,
                        std::vector<Diagnostic>& warnings) {
-  const auto index =
-      adapters::session_index_items(session_index_standards(scan.standards), !must_read.empty());
+  const auto index = adapters::session_index_items(
+      adapters::session_index_standards(scan.standards), !must_read.empty());
   const std::size_t kept =
       adapters::fit_session_start(must_read, index, adapters::k_session_start_command).kept -
       must_read.size();
