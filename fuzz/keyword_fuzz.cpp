@@ -1,6 +1,8 @@
 // Keyword matching: any keyword compiles or is skipped, any prompt is searched,
 // and a keyword that begins and ends with a word character is always found as
-// a whole word in a prompt that holds it, in any ASCII case.
+// a whole word in a prompt that holds it, in any ASCII case. With inflected
+// forms a keyword is found wherever it is found as written, and its first
+// occurrence is found exactly when a search finds it.
 // Input: the keyword on the first line, the prompt after it.
 
 #include "fuzz_support.hpp"
@@ -29,6 +31,14 @@ std::string ascii_upper(std::string_view text) {
   return out;
 }
 
+void check_inflected(std::string_view keyword, std::string_view prompt, bool found_as_written) {
+  auto inflected = KeywordRegex::compile(keyword, KeywordForms::inflected);
+  require(inflected != nullptr, "a keyword that compiles as written compiles with its forms");
+  const bool found = inflected->search(prompt);
+  require(found || !found_as_written, "a keyword found as written is found with its forms");
+  require(inflected->find(prompt).has_value() == found, "find and search agree");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,5 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(regex->search(framed), "a keyword is found as a whole word in any ASCII case");
     require(!regex->search(std::string(keyword) + "x"), "a keyword is not found inside a word");
   }
+  check_inflected(keyword, prompt, regex->search(prompt));
   return 0;
 }
