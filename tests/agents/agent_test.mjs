@@ -20,7 +20,7 @@ import {
   catalog_rule, check, check_count, end_all_children, escape_regex, excerpt, failed_count,
   hook_records, installed_skills, k_bin, k_here, k_tool_timeout_ms, parse_json, read_or_empty,
   run_quick, run_tool, set_scenario, write, write_hook_recorder, k_own_standard, k_area_standard,
-  k_area_line, write_repository_files,
+  k_area_line, message_texts, write_repository_files,
 } from "./harness.mjs";
 import { start_mock_model } from "./mock_model.mjs";
 import { run_more_tools } from "./more_tools.mjs";
@@ -102,7 +102,7 @@ const k_tools = {
     }),
     find_context: claude_context_found,
     find_tool_context: claude_tool_context_found,
-    context_texts: claude_texts,
+    context_texts: message_texts,
     tool_calls: claude_calls,
     tool_use_matcher: "Read|Edit|Write",
     skills_listed: claude_skills_listed,
@@ -153,35 +153,20 @@ const k_inflected_standard = {
 // ---------------------------------------------------------------------------
 // What each tool put into its model request
 
-function claude_texts(body) {
-  const texts = [];
-  for (const message of body?.messages ?? []) {
-    if (typeof message.content === "string") {
-      texts.push(message.content);
-    }
-    for (const block of Array.isArray(message.content) ? message.content : []) {
-      if (typeof block.text === "string") {
-        texts.push(block.text);
-      }
-    }
-  }
-  return texts;
-}
-
 function claude_context_found(body, event, context) {
   const wanted = `${event} hook additional context: ${context}`;
-  return claude_texts(body).some((text) => text.includes(wanted));
+  return message_texts(body).some((text) => text.includes(wanted));
 }
 
 // Claude Code names the tool with the event: "PreToolUse:Read hook additional context: ...".
 function claude_tool_context_found(body, call, context) {
   const wanted = `PreToolUse:${call.name} hook additional context: ${context}`;
-  return claude_texts(body).some((text) => text.includes(wanted));
+  return message_texts(body).some((text) => text.includes(wanted));
 }
 
 function claude_skills_listed(body, skill) {
   const wanted = `\n- ${skill.name}: ${skill.description}\n`;
-  return claude_texts(body).some((text) => `${text}\n`.includes(wanted));
+  return message_texts(body).some((text) => `${text}\n`.includes(wanted));
 }
 
 function codex_developer_texts(body) {

@@ -129,6 +129,23 @@ export function parse_json(text) {
   }
 }
 
+// The texts of a request's messages, each a string or a list of parts with
+// text: the layout of Claude Code's Messages API and of the chat APIs alike.
+export function message_texts(body) {
+  const texts = [];
+  for (const message of body?.messages ?? []) {
+    if (typeof message.content === "string") {
+      texts.push(message.content);
+    }
+    for (const part of Array.isArray(message.content) ? message.content : []) {
+      if (typeof part.text === "string") {
+        texts.push(part.text);
+      }
+    }
+  }
+  return texts;
+}
+
 export function shell_quote(text) {
   return `'${text.replaceAll("'", "'\\''")}'`;
 }

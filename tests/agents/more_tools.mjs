@@ -13,7 +13,7 @@ import path from "node:path";
 import {
   catalog_rule, check, excerpt, hook_records, installed_skills, k_bin, k_here, k_tool_timeout_ms,
   parse_json, read_or_empty, run_quick, run_tool, set_scenario, write, write_hook_recorder,
-  k_own_standard, k_area_standard, k_area_line, write_repository_files,
+  k_own_standard, k_area_standard, k_area_line, message_texts, write_repository_files,
 } from "./harness.mjs";
 import { start_mock_model } from "./mock_model.mjs";
 
@@ -66,21 +66,6 @@ function gemini_texts(body) {
   texts.push(...parts_of(body?.systemInstruction));
   for (const content of body?.contents ?? []) {
     texts.push(...parts_of(content));
-  }
-  return texts;
-}
-
-function chat_texts(body) {
-  const texts = [];
-  for (const message of body?.messages ?? []) {
-    if (typeof message.content === "string") {
-      texts.push(message.content);
-    }
-    for (const part of Array.isArray(message.content) ? message.content : []) {
-      if (typeof part.text === "string") {
-        texts.push(part.text);
-      }
-    }
   }
   return texts;
 }
@@ -156,7 +141,7 @@ const k_tools = {
     tool_calls: copilot_calls,
     // A user message of its own after the call's result.
     tool_context_arrived: (body, context) =>
-      chat_texts(body).includes(`Additional context from preToolUse hook:\n${context}`),
+      message_texts(body).includes(`Additional context from preToolUse hook:\n${context}`),
     command: (prompt) => [path.join(k_bin, "copilot"), ["-p", prompt, "--allow-all-tools"]],
     env: (run, port) => ({
       COPILOT_PROVIDER_BASE_URL: `http://127.0.0.1:${port}/v1`,
@@ -175,7 +160,7 @@ const k_tools = {
         JSON.stringify({ trustedFolders: [run.project] }),
       ),
     is_turn: (request) => request.url.split("?")[0] === "/v1/chat/completions",
-    texts: chat_texts,
+    texts: message_texts,
     answer_context: (answer) =>
       answer && Object.keys(answer).join() === "additionalContext" ? answer.additionalContext : undefined,
     // The session's start as a message of its own, the prompt's answer as a reminder after the prompt.
@@ -222,7 +207,7 @@ const k_tools = {
       );
     },
     is_turn: (request) => request.url.split("?")[0] === "/v1/chat/completions",
-    texts: chat_texts,
+    texts: message_texts,
     answer_context: (answer) => answer?.hookSpecificOutput?.additionalContext,
     context_arrived: (texts, option, context) =>
       option === "session-start"
