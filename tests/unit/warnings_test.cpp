@@ -43,7 +43,12 @@ std::string standard_text(const std::string& front_matter,
 // and their standards are the ones loaded, after `suite_standards`.
 class Scan {
 public:
+  // As check --all keeps it: the text, and its one document when that is a mapping.
   Scan& config(std::string text) {
+    if (auto documents = yaml::read_documents(text, true);
+        documents && !documents->empty() && documents->front().kind == yaml::NodeKind::mapping) {
+      m_scan.config_tree = std::move(documents->front());
+    }
     m_scan.config_text = std::move(text);
     return *this;
   }

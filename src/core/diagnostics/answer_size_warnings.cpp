@@ -78,14 +78,10 @@ Diagnostic at_must_read_key(const RepositoryScan& scan, std::string_view id, std
 // At the `session-index` key of quillstead.yaml, which is there when the index is on.
 Diagnostic at_session_index_key(const RepositoryScan& scan, std::string message) {
   Diagnostic warning{std::string(k_config_file_name), 1, 1, Severity::warning, std::move(message)};
-  if (!scan.config_text) {
+  if (!scan.config_tree) {
     return warning;
   }
-  const auto documents = yaml::read_documents(*scan.config_text, true);
-  if (!documents || documents->empty() || documents->front().kind != yaml::NodeKind::mapping) {
-    return warning;
-  }
-  if (const auto* entry = entry_of(documents->front(), "session-index")) {
+  if (const auto* entry = entry_of(*scan.config_tree, "session-index")) {
     warning.line = entry->first.start.line;
     warning.column = entry->first.start.column;
   }

@@ -108,7 +108,7 @@ private:
   }
 
   std::optional<yaml::Mark> config_mark(std::string_view key, std::size_t item) const {
-    return m_config_tree ? mark_of(*m_config_tree, key, item) : std::nullopt;
+    return m_scan.config_tree ? mark_of(*m_scan.config_tree, key, item) : std::nullopt;
   }
 
   // False when the configuration cannot be had: nothing else can be loaded.
@@ -130,10 +130,11 @@ private:
     }
     m_config = std::move(*config);
     m_scan.session_index = m_config.session_index;
-    // Read a second time, as a tree, only to place the pins and patterns.
+    // Read a second time, as a tree, only to place the pins, the patterns and
+    // the warnings.
     if (auto documents = yaml::read_documents(*m_scan.config_text, true);
-        documents && !documents->empty()) {
-      m_config_tree = std::move(documents->front());
+        documents && !documents->empty() && documents->front().kind == yaml::NodeKind::mapping) {
+      m_scan.config_tree = std::move(documents->front());
     }
     return true;
   }
@@ -282,7 +283,6 @@ private:
 
   fs::path m_root;
   Config m_config;
-  std::optional<yaml::Node> m_config_tree;
   RepositoryScan m_scan;
   std::vector<StandardSource> m_sources; // beside m_scan.standards
   std::optional<std::size_t> m_repeated_pin;

@@ -19,18 +19,6 @@ Diagnostic config_warning(const yaml::Mark& place, std::string message) {
   return Diagnostic{k_config_path, place.line, place.column, Severity::warning, std::move(message)};
 }
 
-// The file's one document, when it reads as a mapping.
-std::optional<yaml::Node> config_mapping(const std::optional<std::string>& text) {
-  if (!text) {
-    return std::nullopt;
-  }
-  auto documents = yaml::read_documents(*text, true);
-  if (!documents || documents->empty() || documents->front().kind != yaml::NodeKind::mapping) {
-    return std::nullopt;
-  }
-  return std::move(documents->front());
-}
-
 // A key the configuration does not know drops the setting it was meant for:
 // `suite:` loses the catalog, `standard:` the repository's own documents.
 void add_unknown_keys(const yaml::Node& mapping, std::vector<Diagnostic>& warnings) {
@@ -113,7 +101,7 @@ void add_empty_patterns(const RepositoryScan& scan, const std::optional<yaml::No
 
 std::vector<Diagnostic> config_warnings(const RepositoryScan& scan) {
   std::vector<Diagnostic> warnings;
-  const std::optional<yaml::Node> mapping = config_mapping(scan.config_text);
+  const std::optional<yaml::Node>& mapping = scan.config_tree;
   if (mapping) {
     add_unknown_keys(*mapping, warnings);
     add_unknown_tools(*mapping, warnings);

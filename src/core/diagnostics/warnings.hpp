@@ -8,6 +8,7 @@
 #include "diagnostic.hpp"
 #include "skill.hpp"
 #include "standard.hpp"
+#include "util/yaml_reader.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -38,6 +39,7 @@ struct ScannedPattern {
 // Everything `check --all` read, as far as it could be read.
 struct RepositoryScan {
   std::optional<std::string> config_text; // quillstead.yaml, when present and readable
+  std::optional<yaml::Node> config_tree;  // its one document, when that is a mapping
   std::vector<ScannedPattern> patterns;   // in configuration order
   std::vector<ScannedDocument> documents; // in load order
   std::vector<Standard> standards;        // every standard loaded: suites, then documents
