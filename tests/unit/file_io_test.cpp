@@ -167,6 +167,18 @@ TEST(WriteFileAtomically, replaces_the_content_and_keeps_the_permission_bits) {
   EXPECT_EQ(repo.list(), std::vector<std::string>{"settings.json"});
 }
 
+// Text written over a script must not run as one (say a git hook a link led to).
+TEST(WriteFileAtomically, clears_the_execute_bits_of_the_replaced_file) {
+  TempDir repo;
+  const std::pair<mode_t, mode_t> cases[] = {{0755, 0644}, {0700, 0600}, {0751, 0640}};
+  for (const auto& [before, after] : cases) {
+    repo.write("pre-commit", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod((repo / "pre-commit").c_str(), before), 0);
+    ASSERT_TRUE(file_io::write_file_atomically(repo / "pre-commit", "skill text\n"));
+    EXPECT_EQ(permission_bits(repo / "pre-commit"), after) << std::oct << before;
+  }
+}
+
 TEST(WriteFileAtomically, follows_a_link_and_keeps_it) {
   TempDir repo;
   repo.write("shared/real.yaml", "old\n");

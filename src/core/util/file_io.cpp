@@ -143,15 +143,20 @@ Result<TempFile, IoError> create_temp_beside(int folder, std::string_view stem) 
   return fail(os_error(EEXIST));
 }
 
-// Gives the temporary file the replaced file's permission bits, and its owner
-// and group where the system allows (a run as root must not take a user's file
-// away from them; anyone else may only keep their own).
+// The written content is text, never a program: a file that was executable
+// (say a git hook a link led to) must not run the new text.
+constexpr mode_t k_kept_permission_bits = 0666;
+
+// Gives the temporary file the replaced file's read and write bits, and its
+// owner and group where the system allows (a run as root must not take a
+// user's file away from them; anyone else may only keep their own).
 Result<void, IoError> keep_attributes_of(int folder, const std::string& name, int temp) {
   struct stat existing {};
   if (::fstatat(folder, name.c_str(), &existing, 0) != 0 || !S_ISREG(existing.st_mode)) {
     return {};
   }
-  if (::fchmod(temp, existing.st_mode & 0777) != 0) {
+  const mode_t kept = existing.st_mode & k_kept_permission_bits;
+  if (::fchmod(temp, kept) != 0) {
     return fail(os_error(errno));
   }
   struct stat created {};
@@ -160,7 +165,7 @@ Result<void, IoError> keep_attributes_of(int folder, const std::string& name, in
     // Refused (EPERM) for an ordinary user; the file then stays theirs.
     [[maybe_unused]] const int ignored = ::fchown(temp, existing.st_uid, existing.st_gid);
     // The owner change clears set-id bits; put the replaced file's bits back.
-    [[maybe_unused]] const int again = ::fchmod(temp, existing.st_mode & 0777);
+    [[maybe_unused]] const int again = ::fchmod(temp, kept);
   }
   return {};
 }

@@ -62,7 +62,8 @@ Result<void, IoError> create_directories(const std::filesystem::path& path);
 
 // Replaces the file's content: writes a temporary file in the same directory and
 // renames it over the target. A symbolic link at the target is followed (the link
-// stays, its target is replaced) and an existing file keeps its permission bits.
+// stays, its target is replaced) and an existing file keeps its read and write
+// bits but never an execute bit: the content is text, not a program.
 // Removes temporary files of write_file_atomically's own naming left beside the
 // target by a run killed before its rename.
 Result<void, IoError> write_file_atomically(const std::filesystem::path& path,
@@ -74,8 +75,8 @@ struct AtomicWriteOptions {
   // writers that take turns (under a lock): any such file is then a leftover,
   // not another run's file in use.
   bool remove_leftovers = false;
-  // Gives the new file the replaced file's permission bits, and its owner and
-  // group where the system allows.
+  // Gives the new file the replaced file's read and write bits (never an
+  // execute bit), and its owner and group where the system allows.
   bool keep_attributes = false;
 };
 
