@@ -24,6 +24,7 @@ set(quillstead_core_sources
   src/core/suite.cpp
   src/core/update.cpp
   src/core/write_plan.cpp
+  src/core/written_paths.cpp
   src/core/diagnostics/answer_size_warnings.cpp
   src/core/diagnostics/check_all.cpp
   src/core/diagnostics/config_warnings.cpp
@@ -47,6 +48,7 @@ set(quillstead_core_sources
   src/core/util/directory_lock.cpp
   src/core/util/file_io.cpp
   src/core/util/float_format.cpp
+  src/core/util/git_directory.cpp
   src/core/util/glob.cpp
   src/core/util/glob_walk.cpp
   src/core/util/json_text.cpp

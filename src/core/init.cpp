@@ -7,7 +7,6 @@ namespace quillstead {
 namespace {
 
 constexpr std::string_view k_standards_directory = k_default_standards_folder;
-constexpr std::string_view k_example_file_name = "example.md";
 
 // Plans the text only when nothing at all exists at the path, so a user's
 // file, or even a directory of that name, is never touched.

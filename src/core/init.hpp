@@ -13,7 +13,9 @@ namespace quillstead {
 // The configuration file a new repository starts with (35 bytes).
 inline constexpr std::string_view k_default_config_text = "version: 1\nsuites: [recommended@1]\n";
 
-// The starter standard: complete and valid, but selected by no prompt or path.
+// The starter standard, in the default standards folder: complete and valid,
+// but selected by no prompt or path.
+inline constexpr std::string_view k_example_file_name = "example.md";
 inline constexpr std::string_view k_example_standard_text =
     "---\n"
     "id: example\n"
@@ -55,8 +57,8 @@ class WritePlan;
 // each only when nothing exists at its path (links followed), and the folder.
 InitReport plan_init(WritePlan& plan);
 
-// Creates the scaffold under the repository lock. A link on the way that leads
-// outside the root, or dangles, is refused before anything is written.
+// Creates the scaffold under the repository lock. A link on the way that
+// WritePlan does not follow is refused before anything is written.
 Result<InitReport, InitError> run_init(const std::filesystem::path& root);
 
 } // namespace quillstead

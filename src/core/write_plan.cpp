@@ -2,11 +2,15 @@
 
 #include "util/contained_path.hpp"
 #include "util/file_io.hpp"
+#include "util/git_directory.hpp"
 #include "util/utf8.hpp"
+#include "written_paths.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <sys/stat.h>
 #include <utility>
 
@@ -21,24 +25,95 @@ std::string shown(const std::filesystem::path& path) {
   return "`" + utf8::to_valid(path.native()) + "`";
 }
 
-// `folder` is the folder the step creates. A file in its place makes the
-// creation itself fail with EEXIST, and one further up with ENOTDIR: the checks
-// give the text that the failed creation would have given.
-WriteError refusal(const file_io::ContainedPathError& error, const std::filesystem::path& folder) {
-  using Reason = file_io::ContainedPathError::Reason;
-  switch (error.reason) {
-  case Reason::leads_outside:
-    return WriteError{shown(error.link) + " leads outside the repository, to " +
-                      shown(error.target) + "; nothing was written"};
-  case Reason::dangling:
-    return WriteError{shown(error.link) + " is a symbolic link to " + shown(error.target) +
-                      ", which does not exist; nothing was written"};
-  case Reason::system:
-    break;
-  }
-  const bool in_place_of_folder = error.error_number == ENOTDIR && error.link == folder;
-  return WriteError{file_io::os_error_text(in_place_of_folder ? EEXIST : error.error_number)};
+struct FreeDeleter {
+  void operator()(char* text) const { std::free(text); }
+};
+
+// The root's real path, or the root as given when it has none (resolving then
+// fails with the system's text).
+std::filesystem::path real_path_of(const std::filesystem::path& root) {
+  std::unique_ptr<char, FreeDeleter> resolved(::realpath(root.c_str(), nullptr));
+  return resolved ? std::filesystem::path(resolved.get()) : root;
 }
+
+// Where the plan's writes may go: below the root, through a link only when it
+// leads to another place of the same role (written_paths.hpp), and never into
+// a git directory, where a file replaced by text breaks the repository or runs
+// as a hook.
+class WriteGuard {
+public:
+  explicit WriteGuard(const std::filesystem::path& root)
+      : m_root(root), m_real_root(real_path_of(root)),
+        m_git_directories(file_io::git_directories(root)) {}
+
+  // The real place `relative` leads to. `folder` is the folder the step creates.
+  Result<std::filesystem::path, WriteError> target(const std::filesystem::path& relative,
+                                                   const std::filesystem::path& folder) const {
+    const auto follow = [this](const std::filesystem::path& link,
+                               const std::filesystem::path& target) {
+      const auto role = written_role(link);
+      return role && role == written_role(target) && !in_git_directory(m_real_root / target);
+    };
+    auto target = file_io::resolve_contained(m_root, relative, follow);
+    if (!target) {
+      return fail(refusal(target.error(), folder));
+    }
+    if (const auto git = in_git_directory(*target)) {
+      return fail(WriteError{shown(relative) + " is inside the git directory " +
+                             shown(git->lexically_relative(m_real_root)) +
+                             "; nothing was written"});
+    }
+    return std::move(*target);
+  }
+
+private:
+  // The git directory that holds `path`, a real path.
+  std::optional<std::filesystem::path> in_git_directory(const std::filesystem::path& path) const {
+    for (const std::filesystem::path& directory : m_git_directories) {
+      if (file_io::is_within(path, directory)) {
+        return directory;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // `folder` is the folder the step creates. A file in its place makes the
+  // creation itself fail with EEXIST, and one further up with ENOTDIR: the
+  // checks give the text that the failed creation would have given.
+  WriteError refusal(const file_io::ContainedPathError& error,
+                     const std::filesystem::path& folder) const {
+    using Reason = file_io::ContainedPathError::Reason;
+    switch (error.reason) {
+    case Reason::leads_outside:
+      return WriteError{shown(error.link) + " leads outside the repository, to " +
+                        shown(error.target) + "; nothing was written"};
+    case Reason::dangling:
+      return WriteError{shown(error.link) + " is a symbolic link to " + shown(error.target) +
+                        ", which does not exist; nothing was written"};
+    case Reason::refused:
+      return WriteError{shown(error.link) + refused_because(error.target) +
+                        "; nothing was written"};
+    case Reason::system:
+      break;
+    }
+    const bool in_place_of_folder = error.error_number == ENOTDIR && error.link == folder;
+    return WriteError{file_io::os_error_text(in_place_of_folder ? EEXIST : error.error_number)};
+  }
+
+  std::string refused_because(const std::filesystem::path& target) const {
+    if (in_git_directory(m_real_root / target)) {
+      return " leads into the git directory, to " + shown(target);
+    }
+    if (written_role(target)) {
+      return " leads to " + shown(target) + ", which quillstead writes for another purpose";
+    }
+    return " leads to " + shown(target) + ", which quillstead does not write";
+  }
+
+  std::filesystem::path m_root;
+  std::filesystem::path m_real_root;
+  std::vector<std::filesystem::path> m_git_directories;
+};
 
 // A file that cannot be replaced by renaming over it: a folder, or a pipe,
 // socket or device (renamed over, it would be replaced rather than written).
@@ -97,19 +172,20 @@ void WritePlan::create_directories(const std::filesystem::path& relative) {
 }
 
 Result<void, WriteError> WritePlan::check_target(const std::filesystem::path& relative) const {
-  if (auto target = file_io::resolve_contained(m_root, relative); !target) {
-    return fail(refusal(target.error(), relative.parent_path()));
+  if (auto target = WriteGuard(m_root).target(relative, relative.parent_path()); !target) {
+    return fail(std::move(target).error());
   }
   return {};
 }
 
 Result<void, WriteError> WritePlan::commit() const {
+  const WriteGuard guard(m_root);
   std::vector<std::filesystem::path> targets;
   targets.reserve(m_steps.size());
   for (const Step& step : m_steps) {
-    auto target = file_io::resolve_contained(m_root, step.relative);
+    auto target = guard.target(step.relative, folder_of(step));
     if (!target) {
-      return fail(refusal(target.error(), folder_of(step)));
+      return fail(std::move(target).error());
     }
     if (auto error = step.text ? unreplaceable(*target) : std::nullopt) {
       return fail(WriteError{file_io::os_error_text(*error)});

@@ -3,9 +3,10 @@
 // The files a command means to write in a repository, gathered first and
 // written together, so that every check of the command comes before its first
 // write. Reads through the plan see the planned text, so one step builds on the
-// last. Nothing is written outside the repository root: a symbolic link on the
-// way that leads out of it, or to nothing, stops the whole plan before anything
-// is written.
+// last. Nothing is written outside the repository root or inside its git
+// directory, and a symbolic link on the way is followed only to another place
+// of the same role (written_paths.hpp): any other link stops the whole plan
+// before anything is written.
 
 #include "util/directory_lock.hpp"
 #include "util/result.hpp"
@@ -43,8 +44,9 @@ public:
   // Plans a folder and its missing parents.
   void create_directories(const std::filesystem::path& relative);
 
-  // Fails as commit() would when the path leads out of the root or to nothing,
-  // so that a caller can refuse before it reads what is there.
+  // Fails as commit() would when the path leads out of the root, to nothing,
+  // into the git directory or through a link that is not followed, so that a
+  // caller can refuse before it reads what is there.
   Result<void, WriteError> check_target(const std::filesystem::path& relative) const;
 
   // Checks where every planned path leads, then writes in plan order. Stops at

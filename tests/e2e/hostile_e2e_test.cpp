@@ -429,23 +429,126 @@ TEST_F(Hostile, links_at_the_state_places_are_never_followed) {
   }
 }
 
-TEST_F(Hostile, links_in_the_repository_are_followed_to_the_files_they_name) {
-  // A shared folder inside the repository holds the configuration and the
-  // tool's folder; the repository's top links to both.
-  const fs::path shared = repo() / "shared";
-  write_file(shared / "quillstead.yaml", "version: 1\nsuites: [recommended@1]\n");
-  fs::create_directories(shared / "claude");
-  fs::create_symlink(shared / "quillstead.yaml", repo() / "quillstead.yaml");
-  fs::create_symlink(shared / "claude", repo() / ".claude");
+// Tools may share quillstead's places through links: one tool's hook file
+// linked to another's, a skills folder shared between tools. Writes go through
+// the link to the one file or folder, whichever tools are enabled.
+TEST_F(Hostile, links_between_places_of_one_role_are_followed) {
+  write("quillstead.yaml", "version: 1\nsuites: [recommended@1]\n");
+  write(".claude/settings.json", "{}\n");
+  fs::create_directories(repo() / ".codex");
+  fs::create_symlink("../.claude/settings.json", repo() / ".codex/hooks.json");
+  fs::create_directories(repo() / ".agents/skills");
+  fs::create_symlink("../.agents/skills", repo() / ".claude/skills");
+
+  for (const char* tool : {"claude-code", "codex"}) {
+    const RunResult result = run({"adapters", "enable", tool});
+    EXPECT_EQ(result.status, 0) << result.err;
+  }
+  EXPECT_TRUE(fs::is_symlink(repo() / ".codex/hooks.json"));
+  EXPECT_TRUE(fs::is_symlink(repo() / ".claude/skills"));
+  const std::string hooks = read_file(repo() / ".claude/settings.json");
+  EXPECT_NE(hooks.find("adapter-hook claude-code --event session-start"), std::string::npos);
+  EXPECT_NE(hooks.find("adapter-hook codex --event session-start"), std::string::npos);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(repo() / ".agents/skills/simplify/SKILL.md")));
+  const RunResult update = run({"update"});
+  EXPECT_EQ(update.status, 0) << update.err;
+}
+
+// A link in a cloned or pulled repository can point a written path at any file
+// of the work tree: git's own files, a hook git runs, a source file with
+// uncommitted edits. Only a link to another place of the same role is
+// followed; every other one, and any path inside the git directory, is refused
+// before anything is written.
+TEST_F(Hostile, links_inside_the_repository_lead_only_to_places_of_their_role) {
+  const std::string skill = ".claude/skills/simplify/SKILL.md";
+  const std::vector<std::string> enable_claude = {"adapters", "enable", "claude-code"};
+  const std::vector<std::string> enable_codex = {"adapters", "enable", "codex"};
+  const auto into_git = [](const std::string& link, const std::string& target) {
+    return "`" + link + "` leads into the git directory, to `" + target + "`; nothing was written";
+  };
+  const auto not_written = [](const std::string& link, const std::string& target) {
+    return "`" + link + "` leads to `" + target +
+           "`, which quillstead does not write; nothing was written";
+  };
+  struct Case {
+    std::vector<std::string> command;
+    std::string link; // "" for none
+    std::string target;
+    std::string message;
+    std::string git_file = {}; // the text of a `.git` file in place of the folder
+  };
+  const Case cases[] = {
+      {enable_claude, skill, ".git/config", into_git(skill, ".git/config")},
+      {{"update"}, skill, ".git/index", into_git(skill, ".git/index")},
+      {{"update"}, skill, ".git/hooks/pre-commit", into_git(skill, ".git/hooks/pre-commit")},
+      {{"update"}, skill, "src/main.c", not_written(skill, "src/main.c")},
+      {{"update"},
+       skill,
+       ".agents/skills/atomic-commits/SKILL.md",
+       "`" + skill +
+           "` leads to `.agents/skills/atomic-commits/SKILL.md`, which quillstead writes for "
+           "another purpose; nothing was written"},
+      {{"update"}, ".claude", ".git", into_git(".claude", ".git")},
+      {{"update"}, ".claude/skills", ".git/hooks", into_git(".claude/skills", ".git/hooks")},
+      {{"update"},
+       "quillstead.yaml",
+       "src/quillstead.yaml",
+       not_written("quillstead.yaml", "src/quillstead.yaml")},
+      {{"update"},
+       skill,
+       "vendor/work.git/config",
+       into_git(skill, "vendor/work.git/config"),
+       "gitdir: vendor/work.git\n"},
+      {enable_codex, "", "",
+       "`.codex/hooks.json` is inside the git directory `.codex`; nothing was written",
+       "gitdir: .codex\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(repo());
+    fs::create_directories(repo());
+    write("src/main.c", "int main(void) { return 0; } // not committed yet\n");
+    const std::string config =
+        "version: 1\nsuites: [recommended@1]\nadapters: {claude-code: true}\n";
+    write("src/quillstead.yaml", config);
+    const fs::path git = c.git_file.empty() ? repo() / ".git" : repo() / "vendor/work.git";
+    write_file(git / "config", "[core]\n\tbare = false\n");
+    write_file(git / "index", std::string("DIRC\0\0\0\2", 8));
+    write_file(git / "hooks/pre-commit", "#!/bin/sh\nexit 0\n");
+    set_mode(git / "hooks/pre-commit", fs::perms::owner_all | fs::perms::group_read |
+                                           fs::perms::group_exec | fs::perms::others_read |
+                                           fs::perms::others_exec);
+    if (!c.git_file.empty()) {
+      write(".git", c.git_file);
+    }
+    if (c.link != "quillstead.yaml") {
+      write("quillstead.yaml", config);
+    }
+    write(".agents/skills/atomic-commits/SKILL.md", "an older skill text\n");
+    if (!c.link.empty()) {
+      fs::create_directories((repo() / c.link).parent_path());
+      fs::create_symlink(fs::relative(repo() / c.target, (repo() / c.link).parent_path()),
+                         repo() / c.link);
+    }
+    const auto before = tree_state(repo());
+
+    expect_failure(run(c.command),
+                   c.command.front() == "adapters" ? "adapters enable" : c.command.front(),
+                   c.message);
+    EXPECT_EQ(tree_state(repo()), before) << c.link << " -> " << c.target;
+  }
+}
+
+// Text replacing a file is never a program, whatever the file's bits were.
+TEST_F(Hostile, rewritten_files_lose_their_execute_bits) {
+  write("quillstead.yaml", "version: 1\nsuites: [recommended@1]\n");
+  write(".claude/skills/simplify/SKILL.md", "#!/bin/sh\necho an old skill\n");
+  set_mode(repo() / ".claude/skills/simplify/SKILL.md",
+           fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 
   const RunResult result = run({"adapters", "enable", "claude-code"});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_TRUE(fs::is_symlink(repo() / "quillstead.yaml"));
-  EXPECT_TRUE(fs::is_symlink(repo() / ".claude"));
-  EXPECT_EQ(read_file(shared / "quillstead.yaml"),
-            "version: 1\nsuites:\n- recommended@1\nadapters:\n  claude-code: true\n");
-  EXPECT_TRUE(fs::is_regular_file(shared / "claude/settings.json"));
-  EXPECT_TRUE(fs::is_regular_file(shared / "claude/skills/simplify/SKILL.md"));
+  EXPECT_EQ(fs::status(repo() / ".claude/skills/simplify/SKILL.md").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST_F(Hostile, links_to_devices_and_pipes_are_neither_read_nor_replaced) {
@@ -468,12 +571,16 @@ TEST_F(Hostile, links_to_devices_and_pipes_are_neither_read_nor_replaced) {
   expect_silence(hook(k_flaky_input));
   fs::remove(repo() / "quillstead.yaml");
 
+  // A skill file may be linked to another tool's; a pipe there is not replaced.
   write("quillstead.yaml", "version: 1\nsuites: [recommended@1]\n");
+  fs::create_directories(repo() / ".agents/skills/simplify");
+  ASSERT_EQ(::mkfifo((repo() / ".agents/skills/simplify/SKILL.md").c_str(), 0644), 0);
   fs::create_directories(repo() / ".claude/skills/simplify");
-  fs::create_symlink(repo() / "pipe", repo() / ".claude/skills/simplify/SKILL.md");
+  fs::create_symlink("../../../.agents/skills/simplify/SKILL.md",
+                     repo() / ".claude/skills/simplify/SKILL.md");
   expect_failure_starting(run({"adapters", "enable", "claude-code"}), "adapters enable",
                           "Invalid argument (os error 22)");
-  EXPECT_TRUE(fs::is_fifo(repo() / "pipe"));
+  EXPECT_TRUE(fs::is_fifo(repo() / ".agents/skills/simplify/SKILL.md"));
   EXPECT_TRUE(fs::is_symlink(repo() / ".claude/skills/simplify/SKILL.md"));
 }
 

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 using quillstead::test_support::TempDir;
@@ -52,6 +54,32 @@ TEST(ResolveContained, follows_links_that_stay_inside_and_reports_the_others) {
   ASSERT_FALSE(through_file);
   EXPECT_EQ(through_file.error().error_number, ENOTDIR);
   EXPECT_EQ(through_file.error().link, "file");
+}
+
+TEST(ResolveContained, follows_only_the_links_the_filter_accepts) {
+  TempDir repo;
+  repo.write("a/settings.json", "{}");
+  repo.write("private/config", "");
+  fs::create_directories(repo / "b");
+  fs::create_symlink("../a/settings.json", repo / "b/settings.json");
+  fs::create_symlink("private", repo / "shortcut");
+  std::vector<std::pair<fs::path, fs::path>> asked;
+  const file_io::LinkFilter only_into_a = [&](const fs::path& link, const fs::path& target) {
+    asked.emplace_back(link, target);
+    return *target.begin() == "a";
+  };
+
+  auto followed = file_io::resolve_contained(repo.path(), "b/settings.json", only_into_a);
+  ASSERT_TRUE(followed);
+  EXPECT_EQ(*followed, fs::canonical(repo / "a/settings.json"));
+
+  auto refused = file_io::resolve_contained(repo.path(), "shortcut/config", only_into_a);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().reason, Reason::refused);
+  EXPECT_EQ(refused.error().link, "shortcut");
+  EXPECT_EQ(refused.error().target, "private");
+  EXPECT_EQ(asked, (std::vector<std::pair<fs::path, fs::path>>{
+                       {"b/settings.json", "a/settings.json"}, {"shortcut", "private"}}));
 }
 
 TEST(IsWithin, compares_whole_components) {

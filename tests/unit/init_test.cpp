@@ -87,7 +87,8 @@ TEST(RunInit, directories_at_the_file_paths_count_as_existing) {
   EXPECT_TRUE(fs::is_directory(repo / "quillstead.yaml"));
 }
 
-TEST(RunInit, link_inside_the_root_is_followed_when_writing) {
+// Only the configuration is a link here, and init leaves it alone: it exists.
+TEST(RunInit, link_inside_the_root_to_a_folder_quillstead_does_not_write_is_refused) {
   TempDir repo;
   fs::create_directories(repo / "shared/quillstead");
   fs::create_symlink("shared/quillstead", repo / "docs");
@@ -95,11 +96,11 @@ TEST(RunInit, link_inside_the_root_is_followed_when_writing) {
   repo.write("shared/quillstead.yaml", "version: 1\n");
 
   auto report = run_init(repo.path());
-  ASSERT_TRUE(report);
-  EXPECT_FALSE(report->config_created);
-  EXPECT_TRUE(report->example_created);
-  EXPECT_TRUE(fs::is_symlink(repo / "docs"));
-  EXPECT_EQ(repo.read("shared/quillstead/quillstead/example.md"), k_example_standard_text);
+  ASSERT_FALSE(report);
+  EXPECT_EQ(report.error().message,
+            "`docs` leads to `shared/quillstead`, which quillstead does not write; nothing was "
+            "written");
+  EXPECT_EQ(repo.read("shared/quillstead/quillstead/example.md"), "<missing>");
 }
 
 TEST(RunInit, links_that_leave_the_root_or_dangle_are_refused_before_any_write) {

@@ -274,15 +274,15 @@ TEST(EnableAdapter, edited_skill_is_restored_and_counted) {
   EXPECT_EQ(repo.read(file), skill_text(skill));
 }
 
-TEST(EnableAdapter, linked_hook_file_stays_a_link) {
+TEST(EnableAdapter, hook_file_linked_to_another_tools_stays_a_link) {
   TempDir repo;
-  repo.write("shared/settings.json", "{}");
+  repo.write(".codex/hooks.json", "{}");
   fs::create_directories(repo / ".claude");
-  fs::create_symlink("../shared/settings.json", repo / ".claude/settings.json");
+  fs::create_symlink("../.codex/hooks.json", repo / ".claude/settings.json");
 
   EXPECT_TRUE(enable(repo, "claude-code").hooks_updated);
   EXPECT_TRUE(fs::is_symlink(repo / ".claude/settings.json"));
-  EXPECT_EQ(repo.read("shared/settings.json"), settings_for("claude-code"));
+  EXPECT_EQ(repo.read(".codex/hooks.json"), settings_for("claude-code"));
 }
 
 TEST(AddHookEntry, appends_unless_the_exact_command_is_there) {

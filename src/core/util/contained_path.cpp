@@ -55,7 +55,8 @@ bool is_within(const std::filesystem::path& path, const std::filesystem::path& d
 }
 
 Result<std::filesystem::path, ContainedPathError>
-resolve_contained(const std::filesystem::path& directory, const std::filesystem::path& relative) {
+resolve_contained(const std::filesystem::path& directory, const std::filesystem::path& relative,
+                  const LinkFilter& follow) {
   auto top = real_path(directory);
   if (!top) {
     return fail(system_error(top.error()));
@@ -90,6 +91,12 @@ resolve_contained(const std::filesystem::path& directory, const std::filesystem:
       }
       if (!is_within(*resolved, *top)) {
         return fail(ContainedPathError{Reason::leads_outside, walked, *resolved, 0});
+      }
+      if (follow) {
+        const std::filesystem::path inside = resolved->lexically_relative(*top);
+        if (!follow(walked, inside)) {
+          return fail(ContainedPathError{Reason::refused, walked, inside, 0});
+        }
       }
       current = *resolved;
     } else {
