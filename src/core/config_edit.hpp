@@ -35,8 +35,8 @@ Result<std::string, ConfigEditError> write_editable_config(const EditableConfig&
 
 class WritePlan;
 
-// Reads quillstead.yaml through the plan (refusing a link that leads out of the
-// root before reading), lets `edit` change the tree, and plans the file's new
+// Reads quillstead.yaml through the plan (refusing, before reading, a link that
+// the plan would not write through), lets `edit` change the tree, and plans the file's new
 // text when `edit` returns true. True when the file is to be rewritten.
 Result<bool, ConfigEditError> edit_planned_config(WritePlan& plan,
                                                   const std::function<bool(yaml::Node&)>& edit);
