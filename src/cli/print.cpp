@@ -82,8 +82,8 @@ int print_unchanged(std::string_view command, std::string_view text) {
 }
 
 int print_failure(std::string_view command, std::string_view message) {
-  const std::string line =
-      "quillstead " + std::string(command) + ": " + escape_controls(message) + "\n";
+  const std::string name = command.empty() ? "quillstead" : "quillstead " + std::string(command);
+  const std::string line = name + ": " + escape_controls(message) + "\n";
   // Nowhere is left to report a failure to write the failure.
   [[maybe_unused]] const auto written = file_io::write_all(STDERR_FILENO, line);
   return 1;

@@ -37,7 +37,8 @@ int print_escaped_result(std::string_view command, std::string_view text);
 // already escaped, or a document shown as stored. Fails as print_result does.
 int print_unchanged(std::string_view command, std::string_view text);
 
-// Prints "quillstead {command}: {message}" on standard error, escaped, and returns 1.
+// Prints "quillstead {command}: {message}" on standard error, escaped, and returns 1;
+// "quillstead: {message}" when the command is empty (the program's own help).
 int print_failure(std::string_view command, std::string_view message);
 
 } // namespace quillstead::cli

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 using quillstead::e2e::run_quillstead;
@@ -110,6 +111,27 @@ TEST_P(UnwritableOutput, every_command_says_so_on_standard_error) {
                                 GetParam().stdout_to);
   EXPECT_EQ(hook.status, 0);
   EXPECT_EQ(hook.err, "");
+}
+
+// Help and version asked for are the run's output too, at the top level and
+// below it, named after the command whose help it is.
+TEST_P(UnwritableOutput, help_and_version_say_so_too) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--help"}, "quillstead"},
+      {{"--version"}, "quillstead"},
+      {{"-V"}, "quillstead"},
+      {{"help"}, "quillstead"},
+      {{"help", "help"}, "quillstead"},
+      {{"help", "check"}, "quillstead check"},
+      {{"check", "--help"}, "quillstead check"},
+      {{"adapters", "enable", "-h"}, "quillstead adapters enable"},
+  };
+  TempDir dir;
+  for (const auto& [args, name] : cases) {
+    const RunResult result = run_in(dir.path(), args, GetParam().stdout_to);
+    EXPECT_EQ(result.status, 1) << testing::PrintToString(args);
+    EXPECT_EQ(result.err, name + ": cannot write to standard output: " + GetParam().os_text + "\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, UnwritableOutput,
