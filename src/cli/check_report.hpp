@@ -13,7 +13,7 @@ namespace quillstead::cli {
 // Everything the command writes to standard output but the last newline.
 // Text and GitHub end with the summary line "quillstead check: N standards,
 // E errors, W warnings"; JSON is the array alone. Control characters are
-// escaped in every form.
+// escaped in every form, and bytes that are not UTF-8 are written as U+FFFD.
 std::string render_check_report(const diagnostics::CheckAllReport& report, CheckFormat format);
 
 // 1 when there is an error, or a warning under `strict`; else 0.

@@ -13,6 +13,8 @@ namespace {
 
 constexpr char k_hex_digits[] = "0123456789abcdef";
 
+constexpr char32_t k_replacement_character = 0xFFFD;
+
 bool is_control(char32_t character) {
   return character < 0x20 || (character >= 0x7F && character <= 0x9F);
 }
@@ -59,7 +61,9 @@ std::string escape_controls(std::string_view text) {
   while (offset < text.size()) {
     const std::size_t start = offset;
     const utf8::Decoded decoded = utf8::decode_next(text, offset);
-    if (decoded.valid && is_control(decoded.character)) {
+    if (!decoded.valid) {
+      utf8::append(out, k_replacement_character);
+    } else if (is_control(decoded.character)) {
       out += "\\u";
       append_hex(out, static_cast<unsigned>(decoded.character));
     } else {

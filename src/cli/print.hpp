@@ -19,9 +19,8 @@ namespace quillstead::cli {
 void hold_closed_standard_streams();
 
 // The text with every control character written as "\u" and four lowercase
-// hex digits: C0 (newline and tab included), DEL and U+0080 to U+009F. Bytes
-// that are not UTF-8 are left as they are: the messages carry file names and
-// values already made valid (U+FFFD), so none reach this far.
+// hex digits: C0 (newline and tab included), DEL and U+0080 to U+009F. Each
+// ill-formed UTF-8 sequence (a file name need not be UTF-8) becomes U+FFFD.
 std::string escape_controls(std::string_view text);
 
 // Prints the command's result line (with control characters escaped) and
