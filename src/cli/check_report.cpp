@@ -29,11 +29,12 @@ std::string summary_line(const diagnostics::CheckAllReport& report) {
          std::to_string(count_of(report, Severity::warning)) + " warnings";
 }
 
+// The line begins with the file's path, which the repository chose.
 std::string text_line(const Diagnostic& diagnostic) {
-  return escape_controls(diagnostic.path + ":" + std::to_string(diagnostic.line) + ":" +
-                         std::to_string(diagnostic.column) + ": " +
-                         std::string(severity_word(diagnostic.severity)) + ": " +
-                         diagnostic.message) +
+  return escape_line_start(diagnostic.path + ":" + std::to_string(diagnostic.line) + ":" +
+                           std::to_string(diagnostic.column) + ": " +
+                           std::string(severity_word(diagnostic.severity)) + ": " +
+                           diagnostic.message) +
          "\n";
 }
 

@@ -23,6 +23,13 @@ void hold_closed_standard_streams();
 // ill-formed UTF-8 sequence (a file name need not be UTF-8) becomes U+FFFD.
 std::string escape_controls(std::string_view text);
 
+// As escape_controls, for text that begins a line: a ":" that comes first
+// once the white space before it is skipped is written "\u003a" too. GitHub
+// Actions runs a line that starts so with "::" as a workflow command (an
+// annotation, a mask, "stop-commands"), and a file name or an id must not be
+// able to forge one in a CI log.
+std::string escape_line_start(std::string_view text);
+
 // Prints the command's result line (with control characters escaped) and
 // returns 0. When standard output cannot be written, says so on standard error,
 // as "quillstead {command}: cannot write to standard output: {OS text}", and
