@@ -2,6 +2,7 @@
 
 #include "print.hpp"
 #include "util/json_text.hpp"
+#include "util/utf8.hpp"
 
 #include <algorithm>
 #include <string_view>
@@ -28,11 +29,12 @@ std::string summary_line(const diagnostics::CheckAllReport& report) {
          std::to_string(count_of(report, Severity::warning)) + " warnings";
 }
 
+// The line begins with the file's path, which the repository chose.
 std::string text_line(const Diagnostic& diagnostic) {
-  return escape_controls(diagnostic.path + ":" + std::to_string(diagnostic.line) + ":" +
-                         std::to_string(diagnostic.column) + ": " +
-                         std::string(severity_word(diagnostic.severity)) + ": " +
-                         diagnostic.message) +
+  return escape_line_start(diagnostic.path + ":" + std::to_string(diagnostic.line) + ":" +
+                           std::to_string(diagnostic.column) + ": " +
+                           std::string(severity_word(diagnostic.severity)) + ": " +
+                           diagnostic.message) +
          "\n";
 }
 
@@ -78,11 +80,13 @@ std::string json_array(const diagnostics::CheckAllReport& report) {
   std::string out = "[";
   for (const Diagnostic& diagnostic : report.diagnostics) {
     out += out.size() == 1 ? "{\"path\":" : ",{\"path\":";
-    json_text::append_json_string(out, diagnostic.path);
+    // A file name need not be UTF-8; JSON must be. U+FFFD marks each byte
+    // that is not, so the rest of the name still finds the file.
+    json_text::append_json_string(out, utf8::to_valid(diagnostic.path));
     out += ",\"line\":" + std::to_string(diagnostic.line) +
            ",\"column\":" + std::to_string(diagnostic.column) + ",\"severity\":\"" +
            std::string(severity_word(diagnostic.severity)) + "\",\"message\":";
-    json_text::append_json_string(out, diagnostic.message);
+    json_text::append_json_string(out, utf8::to_valid(diagnostic.message));
     out += '}';
   }
   return out + "]";

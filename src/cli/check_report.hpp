@@ -13,7 +13,8 @@ namespace quillstead::cli {
 // Everything the command writes to standard output but the last newline.
 // Text and GitHub end with the summary line "quillstead check: N standards,
 // E errors, W warnings"; JSON is the array alone. Control characters are
-// escaped in every form.
+// escaped in every form, bytes that are not UTF-8 are written as U+FFFD, and
+// no text line begins with a path's own ":".
 std::string render_check_report(const diagnostics::CheckAllReport& report, CheckFormat format);
 
 // 1 when there is an error, or a warning under `strict`; else 0.

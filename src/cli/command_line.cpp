@@ -325,14 +325,29 @@ std::string help_text(std::span<const CommandSpec* const> path) {
   return text;
 }
 
+// For messages on standard error, where a failure to write has nowhere to go.
 void write(std::FILE* stream, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
 }
 
-EarlyExit print_help(std::span<const CommandSpec* const> path, std::FILE* stream, int status) {
-  write(stream, help_text(path));
-  return EarlyExit{status};
+// Help and version asked for go to standard output. When they cannot be
+// written the run has failed like any command whose result is lost: it says
+// so, under the name of the command whose help it is, and exits 1.
+EarlyExit print_asked_for(std::span<const CommandSpec* const> path, const std::string& text) {
+  const std::string command = command_path(path.subspan(1));
+  return EarlyExit{print_unchanged(command, text)};
+}
+
+EarlyExit print_help(std::span<const CommandSpec* const> path) {
+  return print_asked_for(path, help_text(path));
+}
+
+// The help shown in place of a usage error, when a command that needs a
+// subcommand is given none.
+EarlyExit print_help_as_error(std::span<const CommandSpec* const> path) {
+  write(stderr, help_text(path));
+  return EarlyExit{2};
 }
 
 // The names a misspelt word is compared with: the visible subcommands and
@@ -486,7 +501,7 @@ public:
         continue;
       }
       if (!only_values && (word == "-h" || word == "--help")) {
-        return print_help(m_path, stdout, 0);
+        return print_help(m_path);
       }
       std::optional<EarlyExit> problem =
           !only_values && looks_like_option(word) ? take_option(word) : take_positional(word);
@@ -608,10 +623,10 @@ EarlyExit run_help_command(std::vector<const CommandSpec*> path,
     }
     if (name == "help" && !path.back()->subcommands.empty()) {
       // "help help" describes the help command itself.
-      write(stdout, std::string(k_help_command_help) + "\n\nUsage: " + command_path(path) +
-                        " help [COMMAND]...\n\nArguments:\n  [COMMAND]...  Print help for the "
-                        "subcommand(s)\n");
-      return EarlyExit{0};
+      return print_asked_for(path, std::string(k_help_command_help) +
+                                       "\n\nUsage: " + command_path(path) +
+                                       " help [COMMAND]...\n\nArguments:\n  [COMMAND]...  Print "
+                                       "help for the subcommand(s)\n");
     }
     const CommandSpec* sub = find_subcommand(*path.back(), name);
     if (sub == nullptr) {
@@ -619,7 +634,7 @@ EarlyExit run_help_command(std::vector<const CommandSpec*> path,
     }
     path.push_back(sub);
   }
-  return print_help(path, stdout, 0);
+  return print_help(path);
 }
 
 } // namespace
@@ -630,18 +645,17 @@ std::variant<Cli, EarlyExit> parse_command_line(const std::vector<std::string>& 
   std::size_t next = 1;
   while (!path.back()->subcommands.empty()) {
     if (next >= args.size()) {
-      return print_help(path, stderr, 2);
+      return print_help_as_error(path);
     }
     const std::string& word = args[next++];
     if (!utf8::is_valid(word)) {
       return invalid_utf8(path);
     }
     if (word == "-h" || word == "--help") {
-      return print_help(path, stdout, 0);
+      return print_help(path);
     }
     if (path.size() == 1 && (word == "-V" || word == "--version")) {
-      write(stdout, std::string(k_program) + " " + std::string(k_version) + "\n");
-      return EarlyExit{0};
+      return print_asked_for(path, std::string(k_program) + " " + std::string(k_version) + "\n");
     }
     if (word == "help") {
       return run_help_command(path, std::span<const std::string>(args).subspan(next));

@@ -50,7 +50,8 @@ struct EarlyExit {
 };
 
 // Parses argv (argv[0] is the program name). Help, version and usage errors are
-// printed here, to the stream their outcome calls for.
+// printed here, to the stream their outcome calls for; help or version that
+// cannot be written is reported on standard error with status 1.
 std::variant<Cli, EarlyExit> parse_command_line(const std::vector<std::string>& args);
 
 } // namespace quillstead::cli

@@ -47,7 +47,7 @@ std::string list_text(const std::vector<ListedStandard>& standards) {
     if (!out.empty()) {
       out += '\n';
     }
-    out += escape_controls(standard.id) + "\n";
+    out += escape_line_start(standard.id) + "\n";
     append_field(out, "source", standard.source);
     append_field(out, "must-read", standard.must_read ? "yes" : "no");
     append_field(out, "superseded-by", joined(standard.superseded_by));

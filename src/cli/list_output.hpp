@@ -11,8 +11,9 @@ namespace quillstead::cli {
 
 // One block per standard, blank lines between them: the id, then one labelled
 // line for each field, so that a change to a field is a change to one line.
-// Control characters are escaped; empty lists read "none". Each line ends in
-// a newline; no standards give "".
+// Control characters are escaped, and so is a ":" that would begin the id's
+// line; empty lists read "none". Each line ends in a newline; no standards
+// give "".
 std::string list_text(const std::vector<ListedStandard>& standards);
 
 // One compact JSON array of {"id", "source", "must-read", "superseded-by",

@@ -13,14 +13,48 @@ namespace {
 
 constexpr char k_hex_digits[] = "0123456789abcdef";
 
+constexpr char32_t k_replacement_character = 0xFFFD;
+
 bool is_control(char32_t character) {
   return character < 0x20 || (character >= 0x7F && character <= 0x9F);
+}
+
+// The characters Unicode calls white space, which a CI runner skips before it
+// looks for "::" at the start of a line. The controls among them are left out:
+// they are written escaped, and so no longer white space.
+bool is_white_space(char32_t character) {
+  return character == 0x20 || character == 0xA0 || character == 0x1680 ||
+         (character >= 0x2000 && character <= 0x200A) || character == 0x2028 ||
+         character == 0x2029 || character == 0x202F || character == 0x205F || character == 0x3000;
 }
 
 void append_hex(std::string& out, unsigned value) {
   for (int shift = 12; shift >= 0; shift -= 4) {
     out += k_hex_digits[(value >> shift) & 0xFU];
   }
+}
+
+// Escapes the controls and, when the text begins a line, a ":" that comes
+// first after the line's white space.
+std::string escaped(std::string_view text, bool begins_line) {
+  std::string out;
+  out.reserve(text.size());
+  bool at_line_start = begins_line;
+  std::size_t offset = 0;
+  while (offset < text.size()) {
+    const std::size_t start = offset;
+    const utf8::Decoded decoded = utf8::decode_next(text, offset);
+    if (!decoded.valid) {
+      utf8::append(out, k_replacement_character);
+    } else if (is_control(decoded.character) || (at_line_start && decoded.character == ':')) {
+      out += "\\u";
+      append_hex(out, static_cast<unsigned>(decoded.character));
+    } else {
+      out.append(text, start, offset - start);
+    }
+    at_line_start = at_line_start && decoded.valid && is_white_space(decoded.character);
+  }
+  return out;
 }
 
 int write_output(std::string_view command, std::string_view text) {
@@ -53,20 +87,11 @@ void hold_closed_standard_streams() {
 }
 
 std::string escape_controls(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t offset = 0;
-  while (offset < text.size()) {
-    const std::size_t start = offset;
-    const utf8::Decoded decoded = utf8::decode_next(text, offset);
-    if (decoded.valid && is_control(decoded.character)) {
-      out += "\\u";
-      append_hex(out, static_cast<unsigned>(decoded.character));
-    } else {
-      out.append(text, start, offset - start);
-    }
-  }
-  return out;
+  return escaped(text, false);
+}
+
+std::string escape_line_start(std::string_view text) {
+  return escaped(text, true);
 }
 
 int print_result(std::string_view command, std::string_view line) {
@@ -82,8 +107,8 @@ int print_unchanged(std::string_view command, std::string_view text) {
 }
 
 int print_failure(std::string_view command, std::string_view message) {
-  const std::string line =
-      "quillstead " + std::string(command) + ": " + escape_controls(message) + "\n";
+  const std::string name = command.empty() ? "quillstead" : "quillstead " + std::string(command);
+  const std::string line = name + ": " + escape_controls(message) + "\n";
   // Nowhere is left to report a failure to write the failure.
   [[maybe_unused]] const auto written = file_io::write_all(STDERR_FILENO, line);
   return 1;

@@ -19,10 +19,16 @@ namespace quillstead::cli {
 void hold_closed_standard_streams();
 
 // The text with every control character written as "\u" and four lowercase
-// hex digits: C0 (newline and tab included), DEL and U+0080 to U+009F. Bytes
-// that are not UTF-8 are left as they are: the messages carry file names and
-// values already made valid (U+FFFD), so none reach this far.
+// hex digits: C0 (newline and tab included), DEL and U+0080 to U+009F. Each
+// ill-formed UTF-8 sequence (a file name need not be UTF-8) becomes U+FFFD.
 std::string escape_controls(std::string_view text);
+
+// As escape_controls, for text that begins a line: a ":" that comes first
+// once the white space before it is skipped is written "\u003a" too. GitHub
+// Actions runs a line that starts so with "::" as a workflow command (an
+// annotation, a mask, "stop-commands"), and a file name or an id must not be
+// able to forge one in a CI log.
+std::string escape_line_start(std::string_view text);
 
 // Prints the command's result line (with control characters escaped) and
 // returns 0. When standard output cannot be written, says so on standard error,
@@ -37,7 +43,8 @@ int print_escaped_result(std::string_view command, std::string_view text);
 // already escaped, or a document shown as stored. Fails as print_result does.
 int print_unchanged(std::string_view command, std::string_view text);
 
-// Prints "quillstead {command}: {message}" on standard error, escaped, and returns 1.
+// Prints "quillstead {command}: {message}" on standard error, escaped, and returns 1;
+// "quillstead: {message}" when the command is empty (the program's own help).
 int print_failure(std::string_view command, std::string_view message);
 
 } // namespace quillstead::cli

@@ -491,4 +491,22 @@ TEST(CheckAllForms, control_characters_in_a_file_name_are_escaped) {
                 "\nquillstead check: 0 standards, 1 errors, 0 warnings\n");
 }
 
+// A file name need not be UTF-8, but every form is: each byte that is not
+// becomes U+FFFD, and the rest of the path still leads to the file.
+TEST(CheckAllForms, a_file_name_that_is_not_utf8_is_written_as_u_fffd_in_every_form) {
+  TempDir dir;
+  write_files(dir, {{"quillstead.yaml", k_no_suites}, {"docs/quillstead/caf\xE9.md", "x"}});
+  const std::string shown = "docs/quillstead/caf\xEF\xBF\xBD.md";
+  const std::string message = "`" + shown + "` is not read: its path is not UTF-8";
+  const std::string summary = "quillstead check: 0 standards, 0 errors, 1 warnings\n";
+  EXPECT_EQ(run_in(dir, {"check", "--all"}).out,
+            shown + ":1:1: warning: " + message + "\n" + summary);
+  EXPECT_EQ(run_in(dir, {"check", "--format", "json"}).out,
+            "[{\"path\":\"" + shown +
+                "\",\"line\":1,\"column\":1,\"severity\":\"warning\",\"message\":\"" + message +
+                "\"}]\n");
+  EXPECT_EQ(run_in(dir, {"check", "--format", "github"}).out,
+            "::warning file=" + shown + ",line=1,col=1::" + message + "\n" + summary);
+}
+
 } // namespace

@@ -1,16 +1,20 @@
-// What the commands print when the repository is hostile to the terminal, and
-// when standard output cannot be written.
+// What the commands print when the repository is hostile to the terminal or to
+// a CI log, and when standard output cannot be written.
 
 #include "e2e_support.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 using quillstead::e2e::run_quillstead;
 using quillstead::e2e::RunOptions;
 using quillstead::e2e::RunResult;
+using quillstead::e2e::standard_text;
 using quillstead::e2e::TempDir;
 
 namespace {
@@ -78,6 +82,135 @@ TEST(Output, control_characters_in_arguments_are_escaped_in_usage_errors) {
   }
 }
 
+// ---- CI logs: no line starts with the repository's text ---------------------------
+
+// GitHub Actions runs a line as a workflow command when it starts with "::" once
+// its leading white space is skipped (the fixture's wide spaces included).
+bool runs_as_workflow_command(std::string_view line) {
+  for (;;) {
+    if (line.starts_with(' ') || line.starts_with('\t')) {
+      line.remove_prefix(1);
+    } else if (line.starts_with("\xC2\xA0") || line.starts_with("\xE3\x80\x80")) {
+      line.remove_prefix(line[0] == '\xC2' ? 2 : 3);
+    } else {
+      return line.starts_with("::");
+    }
+  }
+}
+
+// The workflow commands of `--format github` are quillstead's own: an
+// annotation whose file property has its ":" and "," escaped.
+bool is_own_annotation(std::string_view line) {
+  for (const std::string_view start : {"::error file=", "::warning file="}) {
+    if (line.starts_with(start)) {
+      const std::string_view file = line.substr(start.size(), line.find(",line=") - start.size());
+      return file.find_first_of(":,") == std::string_view::npos;
+    }
+  }
+  return false;
+}
+
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  return lines;
+}
+
+void expect_no_forged_command(const std::vector<std::string>& args, const RunResult& result) {
+  const bool github = std::find(args.begin(), args.end(), "github") != args.end();
+  for (const std::string* stream : {&result.out, &result.err}) {
+    for (const std::string_view line : lines_of(*stream)) {
+      EXPECT_TRUE(!runs_as_workflow_command(line) || (github && is_own_annotation(line)))
+          << testing::PrintToString(args) << " printed: " << line;
+    }
+  }
+}
+
+// Names, ids and values chosen to forge a workflow command, plain and behind
+// a space, a no-break space and an ideographic space.
+const std::string k_forged_name = "::error file=app.py,line=1::Hard-coded token.md";
+const std::string k_spaced_name = " ::notice::spaced.md";
+const std::string k_wide_name = "\xE3\x80\x80::warning::wide.md";
+
+void write_hostile_repository(const TempDir& dir) {
+  dir.write("quillstead.yaml", "version: 1\nsuites: [recommended@1]\nstandards: [\"*.md\"]\n"
+                               "adapters: {\"::add-mask::adapter\": true}\n");
+  // Each keyword starting with a symbol is a warning at its document's path.
+  dir.write(k_forged_name, "---\nid: \"::add-mask::x\"\ntitle: \"::warning::t\"\n"
+                           "keywords: [\"::kw\"]\n---\n\n## Rule\n\n::stop-commands::tok\n");
+  dir.write(k_spaced_name, standard_text("\" ::debug::spaced\"", "keywords: [\"::kw\"]\n"));
+  dir.write(k_wide_name, standard_text("\"\xC2\xA0::group::wide\"", "keywords: [\"::kw\"]\n"));
+}
+
+const std::vector<std::vector<std::string>> k_every_command = {
+    {"check"},
+    {"check", "--all"},
+    {"check", "--strict"},
+    {"check", "--format", "json"},
+    {"check", "--format", "github"},
+    {"list"},
+    {"list", "--format", "json"},
+    {"show", "::error::unknown"},
+    {"context", "--explain", "--prompt", "kw"},
+    {"context", "--paths", "::x"},
+    {"doctor"},
+    {"update"},
+    {"adapters", "enable", "codex"},
+};
+
+TEST(Output, no_line_of_any_command_starts_with_repository_text) {
+  TempDir dir;
+  write_hostile_repository(dir);
+  for (const auto& args : k_every_command) {
+    expect_no_forged_command(args, run_in(dir.path(), args));
+  }
+
+  // The places where repository text begins a line, escaped the one way.
+  const std::string text = run_in(dir.path(), {"check", "--all"}).out;
+  for (const std::string_view start :
+       {"\\u003a:error file=app.py,line=1::Hard-coded token.md:4:", " \\u003a:notice::spaced.md:",
+        "\xE3\x80\x80\\u003a:warning::wide.md:"}) {
+    EXPECT_NE(text.find("\n" + std::string(start)), std::string::npos) << start << " in\n" << text;
+  }
+  const std::string list = run_in(dir.path(), {"list"}).out;
+  for (const std::string_view id :
+       {"\\u003a:add-mask::x", " \\u003a:debug::spaced", "\xC2\xA0\\u003a:group::wide"}) {
+    EXPECT_NE(list.find("\n\n" + std::string(id) + "\n  source:"), std::string::npos)
+        << id << " in\n"
+        << list;
+  }
+}
+
+// Every problem of a repository that does not load reaches standard error
+// after "quillstead {command}: ", and `check --all` names the places.
+TEST(Output, no_error_line_starts_with_repository_text) {
+  TempDir dir;
+  dir.write("quillstead.yaml", "version: 1\nsuites: [\"::error::pin\"]\nstandards: [\"*.md\"]\n");
+  dir.write(k_forged_name, "not a standard");
+  dir.write(k_spaced_name, "not a standard");
+  for (const auto& args : k_every_command) {
+    expect_no_forged_command(args, run_in(dir.path(), args));
+  }
+  dir.write("quillstead.yaml", "version: 1\nstandards: [\"*.md\"]\n");
+  for (const auto& args : k_every_command) {
+    expect_no_forged_command(args, run_in(dir.path(), args));
+  }
+}
+
+// `show` is asked for the exact text: it prints the document as `cat` would,
+// a line that starts with "::" included.
+TEST(Output, show_prints_a_document_that_starts_a_line_with_colons_unchanged) {
+  TempDir dir;
+  write_hostile_repository(dir);
+  const RunResult result = run_in(dir.path(), {"show", "::add-mask::x"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, quillstead::e2e::read_file(dir / k_forged_name));
+}
+
 struct UnwritableCase {
   const char* name;
   RunOptions::Stdout stdout_to;
@@ -110,6 +243,27 @@ TEST_P(UnwritableOutput, every_command_says_so_on_standard_error) {
                                 GetParam().stdout_to);
   EXPECT_EQ(hook.status, 0);
   EXPECT_EQ(hook.err, "");
+}
+
+// Help and version asked for are the run's output too, at the top level and
+// below it, named after the command whose help it is.
+TEST_P(UnwritableOutput, help_and_version_say_so_too) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--help"}, "quillstead"},
+      {{"--version"}, "quillstead"},
+      {{"-V"}, "quillstead"},
+      {{"help"}, "quillstead"},
+      {{"help", "help"}, "quillstead"},
+      {{"help", "check"}, "quillstead check"},
+      {{"check", "--help"}, "quillstead check"},
+      {{"adapters", "enable", "-h"}, "quillstead adapters enable"},
+  };
+  TempDir dir;
+  for (const auto& [args, name] : cases) {
+    const RunResult result = run_in(dir.path(), args, GetParam().stdout_to);
+    EXPECT_EQ(result.status, 1) << testing::PrintToString(args);
+    EXPECT_EQ(result.err, name + ": cannot write to standard output: " + GetParam().os_text + "\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, UnwritableOutput,

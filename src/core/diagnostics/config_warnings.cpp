@@ -4,6 +4,7 @@
 #include "config.hpp"
 #include "document_parts.hpp"
 #include "util/glob.hpp"
+#include "util/utf8.hpp"
 #include "warning_text.hpp"
 
 #include <algorithm>
@@ -74,10 +75,13 @@ yaml::Mark pattern_place(const std::optional<yaml::Node>& mapping, std::size_t i
 // not read: an empty or absent folder is no mistake, a `.markdown` file is.
 void add_unread_files(const ScannedPattern& pattern, std::vector<Diagnostic>& warnings) {
   for (const std::string& file : pattern.unmatched_files) {
-    warnings.push_back(Diagnostic{file, 1, 1, Severity::warning,
-                                  in_backticks(file) +
-                                      " is not read: the default standards pattern " +
-                                      in_backticks(pattern.pattern) + " reads only `.md` files"});
+    // No wildcard matches a name that is not UTF-8, whatever it ends with.
+    const std::string reason = utf8::is_valid(file)
+                                   ? "the default standards pattern " +
+                                         in_backticks(pattern.pattern) + " reads only `.md` files"
+                                   : "its path is not UTF-8";
+    warnings.push_back(
+        Diagnostic{file, 1, 1, Severity::warning, in_backticks(file) + " is not read: " + reason});
   }
 }
 
