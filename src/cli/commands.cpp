@@ -137,14 +137,15 @@ int run_list_command(const std::filesystem::path& root, ListFormat format) {
   return print_unchanged("list", list_text(*standards));
 }
 
-// The document is printed as stored, byte for byte, as `cat` would print it:
-// a reader following `relates-to` needs the text the author wrote.
+// The document is printed as stored, byte for byte, as `cat` would print it
+// (a reader following `relates-to` needs the text the author wrote), but for a
+// ":" that would begin a line: a CI log runs a line that starts with "::".
 int run_show_command(const std::filesystem::path& root, const std::string& id) {
   auto document = standard_document(root, id);
   if (!document) {
     return print_failure("show", document.error().message);
   }
-  return print_unchanged("show", *document);
+  return print_unchanged("show", defuse_line_starts(*document));
 }
 
 } // namespace

@@ -57,6 +57,25 @@ std::string escaped(std::string_view text, bool begins_line) {
   return out;
 }
 
+// The line at `offset`, its newline included, as it is but for a ":" that comes first
+// after the line's white space, which is written "\u003a".
+void append_line_defused(std::string& out, std::string_view text, std::size_t& offset) {
+  bool at_line_start = true;
+  while (offset < text.size()) {
+    const std::size_t start = offset;
+    const utf8::Decoded decoded = utf8::decode_next(text, offset);
+    if (at_line_start && decoded.valid && decoded.character == ':') {
+      out += "\\u003a";
+    } else {
+      out.append(text, start, offset - start);
+    }
+    if (text[start] == '\n') {
+      return;
+    }
+    at_line_start = at_line_start && decoded.valid && is_white_space(decoded.character);
+  }
+}
+
 int write_output(std::string_view command, std::string_view text) {
   auto written = file_io::write_all(STDOUT_FILENO, text);
   if (written) {
@@ -92,6 +111,16 @@ std::string escape_controls(std::string_view text) {
 
 std::string escape_line_start(std::string_view text) {
   return escaped(text, true);
+}
+
+std::string defuse_line_starts(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t offset = 0;
+  while (offset < text.size()) {
+    append_line_defused(out, text, offset);
+  }
+  return out;
 }
 
 int print_result(std::string_view command, std::string_view line) {

@@ -30,6 +30,11 @@ std::string escape_controls(std::string_view text);
 // able to forge one in a CI log.
 std::string escape_line_start(std::string_view text);
 
+// The text byte for byte, but for a ":" that comes first after the white
+// space of a line, which is written "\u003a" as escape_line_start writes it:
+// a document printed whole cannot forge a workflow command either.
+std::string defuse_line_starts(std::string_view text);
+
 // Prints the command's result line (with control characters escaped) and
 // returns 0. When standard output cannot be written, says so on standard error,
 // as "quillstead {command}: cannot write to standard output: {OS text}", and

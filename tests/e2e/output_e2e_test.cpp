@@ -201,14 +201,21 @@ TEST(Output, no_error_line_starts_with_repository_text) {
   }
 }
 
-// `show` is asked for the exact text: it prints the document as `cat` would,
-// a line that starts with "::" included.
-TEST(Output, show_prints_a_document_that_starts_a_line_with_colons_unchanged) {
+// `show` prints the document as stored but for a ":" that would begin a line,
+// behind white space too; a ":" anywhere else stays.
+TEST(Output, show_prints_a_document_with_only_line_starting_colons_escaped) {
   TempDir dir;
   write_hostile_repository(dir);
-  const RunResult result = run_in(dir.path(), {"show", "::add-mask::x"});
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out, quillstead::e2e::read_file(dir / k_forged_name));
+  dir.write("b.md", "---\nid: b\ntitle: \"::t\"\n---\n\n## Rule\n\n::warning::a\n"
+                    " \xC2\xA0::notice::b\nc ::d\n");
+  const RunResult forged = run_in(dir.path(), {"show", "::add-mask::x"});
+  EXPECT_EQ(forged.status, 0) << forged.err;
+  EXPECT_EQ(forged.out, "---\nid: \"::add-mask::x\"\ntitle: \"::warning::t\"\n"
+                        "keywords: [\"::kw\"]\n---\n\n## Rule\n\n\\u003a:stop-commands::tok\n");
+  const RunResult plain = run_in(dir.path(), {"show", "b"});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out, "---\nid: b\ntitle: \"::t\"\n---\n\n## Rule\n\n\\u003a:warning::a\n"
+                       " \xC2\xA0\\u003a:notice::b\nc ::d\n");
 }
 
 struct UnwritableCase {
