@@ -76,8 +76,29 @@ void append_line_defused(std::string& out, std::string_view text, std::size_t& o
   }
 }
 
+// GitHub Actions also runs the older form of a workflow command, "##[name]",
+// wherever it appears in a line, so its "[" is escaped in everything printed:
+// "\u005b" reads back as "[" inside a JSON string, which is the only place a
+// JSON output can hold "#", and in text it reads as the other escapes do.
+std::string defuse_old_workflow_commands(std::string_view text) {
+  constexpr std::string_view k_old_command = "##[";
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t found = text.find(k_old_command); found != std::string_view::npos;
+       found = text.find(k_old_command, found + k_old_command.size())) {
+    out.append(text, copied, found + 2 - copied);
+    out += "\\u005b";
+    copied = found + k_old_command.size();
+  }
+  if (copied == 0) {
+    return std::string(text);
+  }
+  out.append(text, copied);
+  return out;
+}
+
 int write_output(std::string_view command, std::string_view text) {
-  auto written = file_io::write_all(STDOUT_FILENO, text);
+  auto written = file_io::write_all(STDOUT_FILENO, defuse_old_workflow_commands(text));
   if (written) {
     return 0;
   }
@@ -139,7 +160,8 @@ int print_failure(std::string_view command, std::string_view message) {
   const std::string name = command.empty() ? "quillstead" : "quillstead " + std::string(command);
   const std::string line = name + ": " + escape_controls(message) + "\n";
   // Nowhere is left to report a failure to write the failure.
-  [[maybe_unused]] const auto written = file_io::write_all(STDERR_FILENO, line);
+  [[maybe_unused]] const auto written =
+      file_io::write_all(STDERR_FILENO, defuse_old_workflow_commands(line));
   return 1;
 }
 

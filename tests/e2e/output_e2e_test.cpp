@@ -201,6 +201,26 @@ TEST(Output, no_error_line_starts_with_repository_text) {
   }
 }
 
+// The older form, "##[name]", runs wherever it stands in a line, so its "["
+// is escaped in every output, the JSON forms' strings included.
+TEST(Output, no_command_prints_the_older_form_of_a_workflow_command) {
+  TempDir dir;
+  dir.write("quillstead.yaml", "version: 1\nstandards: [\"*.md\"]\n");
+  dir.write("a ##[error]x.md",
+            standard_text("\"##[add-mask]id\"", "keywords: [\"kw\"]\n", "##[stop-commands]t"));
+  std::vector<std::vector<std::string>> commands = k_every_command;
+  commands.push_back({"show", "##[add-mask]id"});
+  commands.push_back({"context", "--prompt", "kw"});
+  for (const auto& args : commands) {
+    const RunResult result = run_in(dir.path(), args);
+    EXPECT_EQ(result.out.find("##["), std::string::npos) << testing::PrintToString(args);
+    EXPECT_EQ(result.err.find("##["), std::string::npos) << testing::PrintToString(args);
+  }
+  const RunResult context = run_in(dir.path(), {"context", "--prompt", "kw"});
+  EXPECT_NE(context.out.find("\"rule\":\"##\\u005bstop-commands]t\""), std::string::npos)
+      << context.out;
+}
+
 // `show` prints the document as stored but for a ":" that would begin a line,
 // behind white space too; a ":" anywhere else stays.
 TEST(Output, show_prints_a_document_with_only_line_starting_colons_escaped) {
