@@ -138,6 +138,29 @@ json hook_group(std::string_view command, std::string_view matcher) {
   return group;
 }
 
+// Adds each entry of the tool that the document lacks; returns the added ones
+// on their own (an empty object when none was missing), for a file that is
+// not to be rewritten.
+Result<json, InstallError> add_missing_entries(json& document, const AdapterToolRow& tool) {
+  json added = json::object();
+  for (const ToolEventKey& key : tool.events) {
+    const std::string command = hook_command(tool, key.event);
+    const auto add = [&](json& target) {
+      return tool.layout == HookFileLayout::copilot
+                 ? add_copilot_hook_entry(target, key.hook_key, command, key.matcher)
+                 : add_hook_entry(target, key.hook_key, command, key.matcher);
+    };
+    auto result = add(document);
+    if (!result) {
+      return fail(std::move(result).error());
+    }
+    if (*result) {
+      [[maybe_unused]] const auto also = add(added);
+    }
+  }
+  return added;
+}
+
 // Plans an entry for each event the tool answers; true when the file is to be written.
 Result<bool, InstallError> wire_hooks(WritePlan& plan, const AdapterToolRow& tool) {
   const std::filesystem::path relative(tool.hook_file);
@@ -148,29 +171,17 @@ Result<bool, InstallError> wire_hooks(WritePlan& plan, const AdapterToolRow& too
   if (!file) {
     return fail(std::move(file).error());
   }
-  // The entries added, also on their own, for a file that is not to be rewritten.
-  json added = json::object();
-  for (const ToolEventKey& key : tool.events) {
-    const std::string command = hook_command(tool, key.event);
-    const auto add = [&](json& document) {
-      return tool.layout == HookFileLayout::copilot
-                 ? add_copilot_hook_entry(document, key.hook_key, command, key.matcher)
-                 : add_hook_entry(document, key.hook_key, command, key.matcher);
-    };
-    auto result = add(file->document);
-    if (!result) {
-      return fail(about_file(relative, result.error().message));
-    }
-    if (*result) {
-      [[maybe_unused]] const auto also = add(added);
-    }
+  auto added = add_missing_entries(file->document, tool);
+  if (!added) {
+    return fail(about_file(relative, added.error().message));
   }
-  if (added.empty()) {
+  if (added->empty()) {
     return false;
   }
   if (const auto loss = file->text ? rewrite_loss(*file->text, comments_of(tool)) : std::nullopt) {
     // On one line, as every message is printed.
-    return fail(about_file(relative, *loss + "; add these entries to it by hand: " + added.dump()));
+    return fail(
+        about_file(relative, *loss + "; add these entries to it by hand: " + added->dump()));
   }
   // Objects keep their keys sorted, so every level comes out in byte order.
   plan.write(relative, json_text::pretty_json(file->document) + "\n");
