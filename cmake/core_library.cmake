@@ -37,6 +37,7 @@ set(quillstead_core_sources
   src/core/adapters/claude_code_hook.cpp
   src/core/adapters/context_limit.cpp
   src/core/adapters/copilot_hook_file.cpp
+  src/core/adapters/hook_file_json.cpp
   src/core/adapters/hook_input.cpp
   src/core/adapters/install.cpp
   src/core/adapters/session_index.cpp

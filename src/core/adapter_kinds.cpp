@@ -58,19 +58,20 @@ constexpr ToolEventKey k_copilot_cli_event_keys[] = {
 
 // Gemini CLI, Copilot CLI and Qwen Code all read skills from .agents/skills, as
 // Codex does, so that enabling several of them installs each skill once.
+// Gemini CLI and Qwen Code skip comments in their settings.json.
 constexpr AdapterToolRow k_tools[] = {
     {AdapterTool::claude_code, "claude-code", ".claude/settings.json", ".claude/skills",
      k_claude_code_event_keys},
     {AdapterTool::codex, "codex", ".codex/hooks.json", ".agents/skills", k_codex_event_keys},
     {AdapterTool::gemini_cli, "gemini-cli", ".gemini/settings.json", ".agents/skills",
      k_gemini_cli_event_keys, HookFileLayout::grouped, AnswerShape::hook_specific_output,
-     "session_id", "hook_context"},
+     "session_id", "hook_context", ToolCallMembers{}, false, true},
     {AdapterTool::copilot_cli, "copilot-cli", ".github/hooks/quillstead.json", ".agents/skills",
      k_copilot_cli_event_keys, HookFileLayout::copilot, AnswerShape::additional_context,
      "sessionId", "", ToolCallMembers{"toolName", "toolArgs", "path", ""}},
     {AdapterTool::qwen_code, "qwen-code", ".qwen/settings.json", ".agents/skills",
      k_qwen_code_event_keys, HookFileLayout::grouped, AnswerShape::hook_specific_output,
-     "session_id", "", ToolCallMembers{}, true},
+     "session_id", "", ToolCallMembers{}, true, true},
 };
 
 // Rows stand in the order of their enum values, so a value is its row's index.

@@ -72,6 +72,8 @@ struct AdapterToolRow {
   // True when the tool sends its prompt event again, with an empty prompt,
   // before each model request that carries a tool call's result.
   bool prompt_event_per_step = false;
+  // True when the tool skips "//" and "/* */" comments in its hook file.
+  bool hook_file_comments = false;
 };
 
 // Every event, in the order the command line lists them.

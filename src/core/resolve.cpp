@@ -12,11 +12,19 @@ namespace quillstead {
 
 namespace {
 
+// Pattern by pattern, so that each is looked up once however many paths a
+// tool call names.
 bool any_path_matches(const std::vector<std::string>& paths,
                       const std::vector<std::string>& patterns) {
-  for (const std::string& path : paths) {
-    if (path_matches(path, patterns)) {
-      return true;
+  for (const std::string& pattern : patterns) {
+    const auto glob = compiled_glob(pattern);
+    if (!glob) {
+      continue;
+    }
+    for (const std::string& path : paths) {
+      if (glob->matches(path)) {
+        return true;
+      }
     }
   }
   return false;

@@ -88,6 +88,8 @@ const k_tools = {
   "gemini-cli": {
     title: "Gemini CLI",
     hook_file: ".gemini/settings.json",
+    // It skips "//" and "/* */" comments in its settings.
+    comments: true,
     event_keys: { "session-start": "SessionStart", "user-prompt-submit": "BeforeAgent" },
     // Its before-tool event drops added context; its after-tool event passes it on.
     tool_use: { key: "AfterTool", matcher: "^(read_file|write_file|replace)$" },
@@ -177,6 +179,7 @@ const k_tools = {
   "qwen-code": {
     title: "Qwen Code",
     hook_file: ".qwen/settings.json",
+    comments: true,
     event_keys: { "session-start": "SessionStart", "user-prompt-submit": "UserPromptSubmit" },
     // Like Gemini CLI, it passes on only what its after-tool event adds.
     tool_use: { key: "PostToolUse", matcher: "^(read_file|write_file|edit)$" },
@@ -551,6 +554,12 @@ async function run_tool_scenario(root, name, binary, copilot_cache) {
     return;
   }
   const hook_file = path.join(run.project, k_tools[name].hook_file);
+  // A team's comment in the file: the tool must still run the hooks, and
+  // quillstead must still find its entries there after the turn.
+  const comment = "// Wired by quillstead adapters enable.";
+  if (k_tools[name].comments) {
+    write(hook_file, `${comment}\n${read_or_empty(hook_file)}`);
+  }
   const calls = k_tools[name].tool_calls(run);
   const { request, requests } = await run_turn(run, name, binary, k_prompt, calls);
   const { contexts, session_id } = check_hook_runs(run, name, k_prompt);
@@ -570,6 +579,9 @@ async function run_tool_scenario(root, name, binary, copilot_cache) {
       read_or_empty(hook_file) === written,
     `${again.stdout}${again.stderr}\n${excerpt(written)}`,
   );
+  if (k_tools[name].comments) {
+    check(`the comment in ${k_tools[name].hook_file} is still there`, written.includes(comment), excerpt(written));
+  }
 }
 
 // Copilot runs Claude Code's entries in .claude/settings.json too, and reads

@@ -160,6 +160,11 @@ TEST_F(Hook, input_that_is_not_a_json_object_gives_no_prompt) {
   EXPECT_FALSE(fs::exists(m_tmp / "quillstead"));
 }
 
+TEST_F(Hook, input_after_a_byte_order_mark_is_answered_and_recorded) {
+  EXPECT_EQ(prompt("\xEF\xBB\xBF{\"session_id\":\"s1\",\"prompt\":\"flaky\"}").out, k_flaky_answer);
+  EXPECT_EQ(state("s1"), "{\"prompt_count\":1,\"last_injected_at\":{\"flaky\":1}}");
+}
+
 TEST_F(Hook, repository_that_does_not_load_gives_nothing_and_stores_nothing) {
   m_repo.write("quillstead.yaml", "version: [\n");
   expect_silence(prompt("{\"session_id\":\"s1\",\"prompt\":\"flaky\"}"));

@@ -135,6 +135,11 @@ TEST(GlobMatch, whole_paths_follow_the_glob_rules) {
       // A backslash is an ordinary character.
       {"a\\b", "a\\b", true},
       {"a\\*", "a\\xyz", true},
+      // Plain characters at both ends, which a text must begin and end with.
+      {"src/a*z", "src/az", true},
+      {"src/a*z", "src/a", false},
+      {"ab*ba", "aba", false},
+      {"ab*ba", "abba", true},
   };
   for (const MatchCase& c : cases) {
     EXPECT_EQ(glob_matches(c.pattern, c.text), c.matches) << c.pattern << " vs " << c.text;
@@ -145,6 +150,11 @@ TEST(GlobMatch, text_that_is_not_utf8_is_read_with_replacement_characters) {
   EXPECT_TRUE(glob_matches("?.md", "\xff.md"));
   EXPECT_TRUE(glob_matches("?", "\xe2\x82")); // a cut-off sequence is one character
   EXPECT_TRUE(glob_matches("\xef\xbf\xbd", "\xff"));
+  EXPECT_TRUE(glob_matches("a*\xef\xbf\xbd", "abc\xe2\x82"));
+  EXPECT_TRUE(glob_matches("\xef\xbf\xbd"
+                           "b*",
+                           "\xc0"
+                           "bc"));
 }
 
 TEST(GlobMatch, many_stars_do_not_backtrack_exponentially) {

@@ -36,22 +36,23 @@ TEST_P(ReadPrompt, takes_the_member_only_when_it_is_a_string) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadPrompt,
-    ::testing::Values(FieldCase{"{\"prompt\":\"  fix it \\n\"}", "  fix it \n"},
-                      FieldCase{"\n{\"a\":1, \"prompt\" : \"x\"}\n\t ", "x"},
-                      FieldCase{"{\"prompt\":\"caf\xC3\xA9 \\u2014\"}", "caf\xC3\xA9 \xE2\x80\x94"},
-                      FieldCase{"{\"prompt\":\"x\",\"prompt\":\"y\"}", "y"},
-                      FieldCase{"{\"prompt\":\"x\",\"prompt\":1}", std::nullopt},
-                      FieldCase{"{\"prompt\":42}", std::nullopt},
-                      FieldCase{"{\"prompt\":null}", std::nullopt},
-                      FieldCase{"{\"prompt\":{\"prompt\":\"x\"}}", std::nullopt},
-                      FieldCase{"{\"other\":\"x\"}", std::nullopt},
-                      FieldCase{"[\"prompt\"]", std::nullopt},
-                      FieldCase{"\"prompt\"", std::nullopt}, FieldCase{"", std::nullopt},
-                      FieldCase{"{\"prompt\":\"x\"} {}", std::nullopt},
-                      FieldCase{"{\"prompt\":\"x\"", std::nullopt},
-                      FieldCase{std::string("{\"prompt\":\"caf\xC3\"}"), std::nullopt},
-                      FieldCase{std::string("\xEF\xBB\xBF{\"prompt\":\"x\"}"), std::nullopt},
-                      FieldCase{std::string("{\"prompt\":\"x\"}\0", 15), std::nullopt}));
+    ::testing::Values(
+        FieldCase{"{\"prompt\":\"  fix it \\n\"}", "  fix it \n"},
+        FieldCase{"\n{\"a\":1, \"prompt\" : \"x\"}\n\t ", "x"},
+        FieldCase{"{\"prompt\":\"caf\xC3\xA9 \\u2014\"}", "caf\xC3\xA9 \xE2\x80\x94"},
+        FieldCase{"{\"prompt\":\"x\",\"prompt\":\"y\"}", "y"},
+        FieldCase{"{\"prompt\":\"x\",\"prompt\":1}", std::nullopt},
+        FieldCase{"{\"prompt\":42}", std::nullopt}, FieldCase{"{\"prompt\":null}", std::nullopt},
+        FieldCase{"{\"prompt\":{\"prompt\":\"x\"}}", std::nullopt},
+        FieldCase{"{\"other\":\"x\"}", std::nullopt}, FieldCase{"[\"prompt\"]", std::nullopt},
+        FieldCase{"\"prompt\"", std::nullopt}, FieldCase{"", std::nullopt},
+        FieldCase{"{\"prompt\":\"x\"} {}", std::nullopt},
+        FieldCase{"{\"prompt\":\"x\"", std::nullopt},
+        FieldCase{std::string("{\"prompt\":\"caf\xC3\"}"), std::nullopt},
+        FieldCase{std::string("\xEF\xBB\xBF{\"prompt\":\"x\"}"), "x"},
+        FieldCase{std::string("\xEF\xBB\xBF\xEF\xBB\xBF{\"prompt\":\"x\"}"), std::nullopt},
+        FieldCase{std::string(" \xEF\xBB\xBF{\"prompt\":\"x\"}"), std::nullopt},
+        FieldCase{std::string("{\"prompt\":\"x\"}\0", 15), std::nullopt}));
 
 TEST(ReadHookInputs, takes_prompt_and_session_of_a_prompt_event) {
   const auto inputs =

@@ -190,6 +190,53 @@ TEST(EnableAdapter, hook_file_nested_too_deeply_is_refused) {
   EXPECT_EQ(repo.read(".claude/settings.json"), deep);
 }
 
+// A rewrite would lose what the file says, so it is left as it is and the
+// message gives the entries to add by hand, on one line.
+TEST(EnableAdapter, hook_file_a_rewrite_would_change_is_refused_with_the_entries_to_add) {
+  struct Case {
+    std::string tool;
+    std::string file;
+    std::string content;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"claude-code", ".claude/settings.json",
+       R"({"permissions": {"allow": ["WebSearch"]}, "permissions": {"deny": []}})",
+       "key permissions is given twice, and a rewrite would keep only its last value"},
+      {"codex", ".codex/hooks.json", R"({"limits": {"n": 36893488147419103232}})",
+       "the integer 36893488147419103232 at limits.n does not fit in 64 bits, and a rewrite "
+       "would round it"},
+      {"gemini-cli", ".gemini/settings.json", "{\n  // the team's\n  \"general\": {}\n}\n",
+       "it has comments, which a rewrite would drop"},
+      {"qwen-code", ".qwen/settings.json", "{\"general\": {} /* ours */}",
+       "it has comments, which a rewrite would drop"},
+  };
+  for (const Case& c : cases) {
+    TempDir repo;
+    repo.write(c.file, c.content);
+    const std::string message = enable_error(repo, c.tool);
+    const std::string start =
+        "`" + c.file + "`: " + c.reason + "; add these entries to it by hand: ";
+    ASSERT_TRUE(message.starts_with(start)) << message;
+    // The entries are those that the tool's file gets in an empty repository.
+    TempDir fresh;
+    enable(fresh, c.tool);
+    EXPECT_EQ(nlohmann::json::parse(message.substr(start.size())),
+              nlohmann::json::parse(fresh.read(c.file)));
+    EXPECT_EQ(repo.read(c.file), c.content);
+    EXPECT_FALSE(repo.has("quillstead.yaml"));
+  }
+}
+
+TEST(EnableAdapter, commented_hook_file_with_every_entry_is_read_and_left_alone) {
+  TempDir repo;
+  enable(repo, "gemini-cli");
+  const std::string commented = "// wired by quillstead\n" + repo.read(".gemini/settings.json");
+  repo.write(".gemini/settings.json", commented);
+  EXPECT_FALSE(enable(repo, "gemini-cli").hooks_updated);
+  EXPECT_EQ(repo.read(".gemini/settings.json"), commented);
+}
+
 TEST(EnableAdapter, hook_file_of_the_wrong_shape_is_not_rewritten) {
   const std::pair<std::string, std::string> cases[] = {
       {"[]", "hook config must be a JSON object"},

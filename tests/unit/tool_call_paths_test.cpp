@@ -1,5 +1,6 @@
 #include "adapters/tool_call_paths.hpp"
 
+#include <climits>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -51,6 +52,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, RepositoryRelativePaths,
                                            RelativeCase{"/repo", ""}, RelativeCase{"..", ""},
                                            RelativeCase{"", ""}, RelativeCase{"/etc/hostname", ""},
                                            RelativeCase{std::string("a\0b", 3), ""}));
+
+TEST(RepositoryRelativePaths, the_starting_folder_is_read_as_normalised) {
+  EXPECT_EQ(repository_relative_paths({"a.py", "../b.py", "/repo/c.py"}, "/repo/./src/", "/repo"),
+            (Paths{"src/a.py", "b.py", "c.py"}));
+  EXPECT_EQ(repository_relative_paths({"a.py", "repo/b.py"}, "/", "/repo"), (Paths{"b.py"}));
+  EXPECT_EQ(repository_relative_paths({"a.py"}, "/repo/", "/repo/"), (Paths{"a.py"}));
+}
+
+// A path in /repo of exactly `length` bytes, each of its names short enough.
+std::string path_of_length(std::size_t length) {
+  std::string path = "/repo";
+  while (path.size() + 101 < length) {
+    path += "/" + std::string(100, 'd');
+  }
+  return path + "/" + std::string(length - path.size() - 1, 'f');
+}
+
+// The system refuses a path of PATH_MAX bytes (its closing NUL would be one
+// too many) and a name longer than NAME_MAX, so no tool call is about one.
+TEST(RepositoryRelativePaths, leaves_out_paths_that_no_tool_can_open) {
+  const std::string name(NAME_MAX, 'n');
+  const std::string longest = path_of_length(PATH_MAX - 1);
+  EXPECT_EQ(repository_relative_paths({longest, path_of_length(PATH_MAX), "/repo/" + name,
+                                       "/repo/" + name + "n", "a/" + name + "n/b"},
+                                      "/repo", "/repo"),
+            (Paths{longest.substr(6), name}));
+}
 
 TEST(RepositoryRelativePaths, keeps_each_path_once_in_first_order) {
   EXPECT_EQ(

@@ -71,6 +71,9 @@ void take_tool_call(json& document, const HookInputNames& names, HookInputs& inp
 HookInputs read_hook_inputs(std::string_view input, AdapterHookEvent event,
                             const HookInputNames& names) {
   HookInputs inputs;
+  // A leading byte-order mark is not JSON, but a tool or a wrapper that writes
+  // one means the text after it, as it does in quillstead.yaml or a hook file.
+  input = json_text::without_byte_order_mark(input);
   auto document = json_text::parse_json(input);
   if (!document || !document->is_object()) {
     return inputs;

@@ -40,7 +40,8 @@ struct HookInputs {
   std::optional<std::string> patch;
 };
 
-// Parses the event once; an input that is not a JSON object gives nothing. A
+// Parses the event once, after a leading byte-order mark if there is one; an
+// input that is not a JSON object gives nothing. A
 // member that is missing or not a string is absent. A session id that contains
 // "/" or a NUL byte is treated as absent; any other, "", "." and ".." included,
 // names a file inside the sessions folder once ".json" is appended.

@@ -2,6 +2,7 @@
 
 #include "adapter_kinds.hpp"
 #include "adapters/copilot_hook_file.hpp"
+#include "adapters/hook_file_json.hpp"
 #include "check.hpp"
 #include "config.hpp"
 #include "config_edit.hpp"
@@ -18,10 +19,6 @@ namespace quillstead::adapters {
 namespace {
 
 using nlohmann::json;
-
-// Deeper documents are refused rather than risk the stack while writing them
-// back; real hook files are a handful of levels deep.
-constexpr std::size_t k_max_json_depth = 128;
 
 std::string hook_command(const AdapterToolRow& tool, AdapterHookEvent event) {
   return "quillstead adapter-hook " + std::string(tool.name) + " --event " +
@@ -67,118 +64,37 @@ Result<bool, InstallError> record_adapter(WritePlan& plan, std::string_view tool
 
 // ---- hook configuration ----------------------------------------------------
 
-// " at line {} column {}" for the place after `count` characters were read,
-// counted as the JSON reader counts them.
-std::string json_position(std::string_view text, std::size_t count) {
-  const std::string_view before = text.substr(0, std::min(count, text.size()));
-  const auto lines = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
-  const std::size_t newline = before.rfind('\n');
-  const std::size_t column = newline == std::string_view::npos ? count : count - (newline + 1);
-  return " at line " + std::to_string(lines + 1) + " column " + std::to_string(column);
-}
-
-// Where the nesting first goes past the limit, as a count of characters read.
-std::optional<std::size_t> too_deep_at(std::string_view text) {
-  std::size_t depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (escaped) {
-      escaped = false;
-    } else if (in_string) {
-      escaped = c == '\\';
-      in_string = c != '"';
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > k_max_json_depth) {
-        return i + 1;
-      }
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return std::nullopt;
-}
-
-// Builds nothing; only keeps the reader's first error and where it happened.
-class ErrorLocator final : public nlohmann::json_sax<json> {
-public:
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return true; }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return true; }
-  bool start_array(std::size_t) override { return true; }
-  bool end_array() override { return true; }
-
-  bool parse_error(std::size_t position, const std::string&,
-                   const json::exception& error) override {
-    m_position = position;
-    m_message = error.what();
-    return false;
-  }
-
-  // The reader's own description, without its exception id and position prefix.
-  std::string message() const {
-    if (m_message.find("number overflow") != std::string::npos) {
-      return "number out of range";
-    }
-    const std::size_t start = m_message.find("parse error");
-    const std::size_t colon = m_message.find(": ", start == std::string::npos ? 0 : start);
-    return colon == std::string::npos ? m_message : m_message.substr(colon + 2);
-  }
-  std::size_t position() const { return m_position; }
-
-private:
-  std::size_t m_position = 0;
-  std::string m_message = "invalid JSON";
-};
-
-Result<json, InstallError> parse_hook_config(std::string_view text) {
-  if (auto deep = too_deep_at(text)) {
-    return fail(InstallError{"recursion limit exceeded" + json_position(text, *deep)});
-  }
-  json document = json::parse(text, nullptr, false);
-  if (!document.is_discarded() && text.find('\0') == std::string_view::npos) {
-    return document;
-  }
-  ErrorLocator locator;
-  if (json::sax_parse(text, &locator)) {
-    // The reader stops at a NUL byte as if the text ended there; what follows
-    // must not be dropped when the file is written back.
-    const std::size_t nul = text.find('\0');
-    return fail(InstallError{"trailing characters" + json_position(text, nul + 1)});
-  }
-  return fail(InstallError{locator.message() + json_position(text, locator.position())});
-}
-
 // Errors about a hook file name the file, so that a user with several agent
 // tools knows which one to fix.
 InstallError about_file(const std::filesystem::path& relative, std::string_view message) {
   return InstallError{"`" + utf8::to_valid(relative.native()) + "`: " + std::string(message)};
 }
 
-Result<json, InstallError> read_hook_config(const WritePlan& plan,
-                                            const std::filesystem::path& relative) {
+// A hook file as read: its text (none when the file does not exist yet, which
+// reads as an empty object) and its document.
+struct HookFile {
+  std::optional<std::string> text;
+  json document = json::object();
+};
+
+HookFileComments comments_of(const AdapterToolRow& tool) {
+  return tool.hook_file_comments ? HookFileComments::allowed : HookFileComments::refused;
+}
+
+Result<HookFile, InstallError> read_hook_file(const WritePlan& plan, const AdapterToolRow& tool) {
+  const std::filesystem::path relative(tool.hook_file);
   if (!plan.exists(relative)) {
-    return json::object();
+    return HookFile{};
   }
   auto text = plan.read(relative);
   if (!text) {
     return fail(about_file(relative, text.error().message));
   }
-  auto document = parse_hook_config(*text);
+  auto document = parse_hook_file(*text, comments_of(tool));
   if (!document) {
     return fail(about_file(relative, document.error().message));
   }
-  return std::move(*document);
+  return HookFile{std::move(*text), std::move(*document)};
 }
 
 InstallError not_an_object(std::string_view what) {
@@ -222,32 +138,53 @@ json hook_group(std::string_view command, std::string_view matcher) {
   return group;
 }
 
+// Adds each entry of the tool that the document lacks; returns the added ones
+// on their own (an empty object when none was missing), for a file that is
+// not to be rewritten.
+Result<json, InstallError> add_missing_entries(json& document, const AdapterToolRow& tool) {
+  json added = json::object();
+  for (const ToolEventKey& key : tool.events) {
+    const std::string command = hook_command(tool, key.event);
+    const auto add = [&](json& target) {
+      return tool.layout == HookFileLayout::copilot
+                 ? add_copilot_hook_entry(target, key.hook_key, command, key.matcher)
+                 : add_hook_entry(target, key.hook_key, command, key.matcher);
+    };
+    auto result = add(document);
+    if (!result) {
+      return fail(std::move(result).error());
+    }
+    if (*result) {
+      [[maybe_unused]] const auto also = add(added);
+    }
+  }
+  return added;
+}
+
 // Plans an entry for each event the tool answers; true when the file is to be written.
 Result<bool, InstallError> wire_hooks(WritePlan& plan, const AdapterToolRow& tool) {
   const std::filesystem::path relative(tool.hook_file);
   if (auto inside = plan.check_target(relative); !inside) {
     return fail(InstallError{inside.error().message});
   }
-  auto document = read_hook_config(plan, relative);
-  if (!document) {
-    return fail(std::move(document).error());
+  auto file = read_hook_file(plan, tool);
+  if (!file) {
+    return fail(std::move(file).error());
   }
-  bool added = false;
-  for (const ToolEventKey& key : tool.events) {
-    const std::string command = hook_command(tool, key.event);
-    auto result = tool.layout == HookFileLayout::copilot
-                      ? add_copilot_hook_entry(*document, key.hook_key, command, key.matcher)
-                      : add_hook_entry(*document, key.hook_key, command, key.matcher);
-    if (!result) {
-      return fail(about_file(relative, result.error().message));
-    }
-    added = *result || added;
-  }
+  auto added = add_missing_entries(file->document, tool);
   if (!added) {
+    return fail(about_file(relative, added.error().message));
+  }
+  if (added->empty()) {
     return false;
   }
+  if (const auto loss = file->text ? rewrite_loss(*file->text, comments_of(tool)) : std::nullopt) {
+    // On one line, as every message is printed.
+    return fail(
+        about_file(relative, *loss + "; add these entries to it by hand: " + added->dump()));
+  }
   // Objects keep their keys sorted, so every level comes out in byte order.
-  plan.write(relative, json_text::pretty_json(*document) + "\n");
+  plan.write(relative, json_text::pretty_json(file->document) + "\n");
   return true;
 }
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <optional>
 #include <system_error>
+#include <unordered_set>
 
 namespace quillstead::adapters {
 
@@ -41,11 +43,30 @@ std::optional<std::string> below(const fs::path& path, const fs::path& root) {
   return relative.generic_string();
 }
 
-std::optional<std::string> relative_to_root(std::string_view written, const fs::path& cwd,
-                                            const fs::path& root) {
-  if (written.empty() || written.find('\0') != std::string_view::npos) {
-    return std::nullopt;
+// False for a path that no tool can open: the system refuses one of PATH_MAX
+// bytes or more (the count includes the closing NUL) and a name longer than
+// NAME_MAX. Such a path is dropped before it is parsed, which would cost far
+// more than reading it: a tool call's input may be as long as the agent likes.
+bool openable(std::string_view path) {
+  if (path.size() >= PATH_MAX) {
+    return false;
   }
+  for (;;) {
+    const std::size_t end = path.find('/');
+    if (std::min(end, path.size()) > NAME_MAX) {
+      return false;
+    }
+    if (end == std::string_view::npos) {
+      return true;
+    }
+    path.remove_prefix(end + 1);
+  }
+}
+
+// The path from `cwd`, normalised lexically, below `root`; failing that, the
+// same through the real folders.
+std::optional<std::string> parsed_relative(std::string_view written, const fs::path& cwd,
+                                           const fs::path& root) {
   const fs::path whole = (cwd / fs::path(written)).lexically_normal();
   if (auto inside = below(whole, root)) {
     return inside;
@@ -57,6 +78,62 @@ std::optional<std::string> relative_to_root(std::string_view written, const fs::
   }
   return below(real.lexically_normal(), root);
 }
+
+// True when the path is one or more names joined by single "/", none of them
+// "." or "..": lexically normal already, and relative.
+bool plain_relative(std::string_view path) {
+  for (;;) {
+    const std::size_t end = path.find('/');
+    const std::string_view name = path.substr(0, end);
+    if (name.empty() || name == "." || name == "..") {
+      return false;
+    }
+    if (end == std::string_view::npos) {
+      return true;
+    }
+    path.remove_prefix(end + 1);
+  }
+}
+
+// Makes the written paths of one tool call relative to the root. A path that
+// is plain below the root as the root is spelled, or below the starting folder
+// when that lies in the root, is cut or joined as text; any other is parsed.
+// The result is the same either way, but a patch may name tens of thousands of
+// files, and parsing each would cost many times the reading of it.
+class RootRelative {
+public:
+  RootRelative(const fs::path& cwd, const fs::path& root)
+      : m_cwd(cwd), m_root(root.lexically_normal()), m_root_text(m_root.generic_string()) {
+    if (!m_root_text.ends_with('/')) {
+      m_root_text += '/';
+    }
+    const fs::path normal_cwd = cwd.lexically_normal();
+    if (normal_cwd == m_root) {
+      m_cwd_text = "";
+    } else if (auto inside = below(normal_cwd, m_root); inside && plain_relative(*inside)) {
+      m_cwd_text = *inside + '/';
+    }
+  }
+
+  std::optional<std::string> operator()(std::string_view written) const {
+    if (written.empty() || written.find('\0') != std::string_view::npos || !openable(written)) {
+      return std::nullopt;
+    }
+    if (written.starts_with(m_root_text) && plain_relative(written.substr(m_root_text.size()))) {
+      return std::string(written.substr(m_root_text.size()));
+    }
+    if (m_cwd_text && plain_relative(written)) {
+      return *m_cwd_text + std::string(written);
+    }
+    return parsed_relative(written, m_cwd, m_root);
+  }
+
+private:
+  fs::path m_cwd;
+  fs::path m_root;
+  std::string m_root_text;               // ends with "/"
+  std::optional<std::string> m_cwd_text; // "" or ending with "/"; nothing outside the root
+};
 
 fs::path starting_folder(const std::optional<std::string>& cwd) {
   if (cwd && !cwd->empty() && cwd->front() == '/' && cwd->find('\0') == std::string::npos) {
@@ -83,12 +160,17 @@ std::vector<std::string> patch_file_paths(std::string_view patch) {
 
 std::vector<std::string> repository_relative_paths(const std::vector<std::string>& paths,
                                                    const fs::path& cwd, const fs::path& root) {
-  const fs::path normal_root = root.lexically_normal();
+  const RootRelative relative_to_root(cwd, root);
+  // A patch may name tens of thousands of files: each path is looked up once,
+  // in a set that views the kept strings, which never move as the room for all
+  // of them is reserved at the start.
   std::vector<std::string> relative;
+  relative.reserve(paths.size());
+  std::unordered_set<std::string_view> seen(paths.size());
   for (const std::string& path : paths) {
-    auto inside = relative_to_root(path, cwd, normal_root);
-    if (inside && std::find(relative.begin(), relative.end(), *inside) == relative.end()) {
-      relative.push_back(std::move(*inside));
+    auto inside = relative_to_root(path);
+    if (inside && !seen.contains(*inside)) {
+      seen.insert(relative.emplace_back(std::move(*inside)));
     }
   }
   return relative;

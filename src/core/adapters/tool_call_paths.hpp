@@ -24,7 +24,8 @@ std::vector<std::string> patch_file_paths(std::string_view patch);
 // Each path made relative to `root` (an absolute folder): a relative path is
 // taken from `cwd` first, then the whole is normalised lexically ("a/./b",
 // "a/x/../b"). A path that leads outside the root, the root itself, an empty
-// path and one that holds a NUL byte are left out; a path that is outside only
+// path, one that holds a NUL byte and one that no tool can open (PATH_MAX bytes
+// or more, or a name longer than NAME_MAX) are left out; a path that is outside only
 // by its letters is given one more chance through the real folders, in case a
 // symbolic link in front of the repository made the two spell it differently.
 // Each path appears once, in the order first given.

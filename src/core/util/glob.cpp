@@ -12,6 +12,13 @@
 // accepting state at the end. A "**" token may be left only at its start or right
 // after it consumed a "/", so it gets a second state for "inside, after a
 // character other than /" from which it cannot be left.
+//
+// Most texts a pattern meets do not match it, and most patterns begin or end
+// with plain characters ("src/**", "**/*.tsx"), so before the automaton runs
+// the text must begin and end with those characters' bytes. A character that
+// is not U+FFFD matches only its own UTF-8 bytes (invalid bytes read as U+FFFD),
+// so this check turns away no text that the automaton would accept; it spares
+// a tool call naming thousands of files a full run per file and pattern.
 
 #include <algorithm>
 #include <optional>
@@ -272,10 +279,26 @@ Result<Pattern, PatternError> Pattern::compile(std::string_view text) {
   if (auto error = compiler.run()) {
     return fail(std::move(*error));
   }
+  // U+FFFD also stands for invalid bytes, so it has no bytes of its own to look for.
+  const auto plain = [](const Token& token) {
+    return token.kind == TokenKind::character && token.character != U'\uFFFD';
+  };
+  const auto& tokens = pattern.m_tokens;
+  const auto start_end = std::find_if_not(tokens.begin(), tokens.end(), plain);
+  const auto end_start = std::find_if_not(tokens.rbegin(), tokens.rend(), plain).base();
+  for (auto token = tokens.begin(); token != start_end; ++token) {
+    utf8::append(pattern.m_plain_start, token->character);
+  }
+  for (auto token = end_start; token != tokens.end(); ++token) {
+    utf8::append(pattern.m_plain_end, token->character);
+  }
   return pattern;
 }
 
 bool Pattern::matches(std::string_view text) const {
+  if (!text.starts_with(m_plain_start) || !text.ends_with(m_plain_end)) {
+    return false;
+  }
   Matcher matcher(*this, t_scratch);
   return matcher.run(text);
 }

@@ -67,6 +67,10 @@ private:
   bool accepts(const Token& token, char32_t character) const;
 
   std::string m_text;
+  // The bytes of the plain characters the pattern begins and ends with: a text
+  // that lacks them cannot match, and is turned away without running the tokens.
+  std::string m_plain_start;
+  std::string m_plain_end;
   std::vector<Token> m_tokens;
   std::vector<Member> m_members;
   bool m_literal = true;

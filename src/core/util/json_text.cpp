@@ -14,10 +14,12 @@ namespace {
 
 using nlohmann::json;
 
+constexpr std::string_view k_byte_order_mark = "\xEF\xBB\xBF";
+
 // Texts that nlohmann accepts although they are not JSON: it skips a leading
 // byte-order mark and stops reading at a NUL byte, which is valid nowhere in JSON.
 bool lenient_only(std::string_view text) {
-  return text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos;
+  return text.starts_with(k_byte_order_mark) || text.find('\0') != std::string_view::npos;
 }
 
 // Remembers the keys of every object still open while the parser walks the text.
@@ -57,6 +59,13 @@ std::optional<json> checked(json&& value) {
 }
 
 } // namespace
+
+std::string_view without_byte_order_mark(std::string_view text) {
+  if (text.starts_with(k_byte_order_mark)) {
+    text.remove_prefix(k_byte_order_mark.size());
+  }
+  return text;
+}
 
 std::optional<json> parse_json(std::string_view text) {
   if (lenient_only(text)) {

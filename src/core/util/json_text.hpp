@@ -15,6 +15,9 @@ namespace quillstead::json_text {
 // including text that is not UTF-8. A member given twice keeps its last value.
 std::optional<nlohmann::json> parse_json(std::string_view text);
 
+// The text after a leading UTF-8 byte-order mark; the text itself when it has none.
+std::string_view without_byte_order_mark(std::string_view text);
+
 // As parse_json, but nothing when any object in the text repeats a key.
 std::optional<nlohmann::json> parse_json_without_repeated_keys(std::string_view text);
 
