@@ -186,6 +186,19 @@ std::filesystem::path quillstead_binary() {
   return path;
 }
 
+bool others_may_run_quillstead() {
+  const std::filesystem::path absolute = std::filesystem::absolute(quillstead_binary());
+  for (std::filesystem::path path = absolute;; path = path.parent_path()) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) {
+      return false;
+    }
+    if (path == path.parent_path()) {
+      return true;
+    }
+  }
+}
+
 RunResult run_quillstead(const std::vector<std::string>& args, const RunOptions& options) {
   return run(args, options, false);
 }

@@ -106,6 +106,25 @@ TEST_F(HookRoot, outside_a_work_tree_the_current_folder_is_the_root) {
   EXPECT_NE(result.out.find("- concise-communication: "), std::string::npos) << result.out;
 }
 
+// A quillstead.yaml that leads nowhere still marks the root, and is reported
+// rather than taken for an absent file, whose defaults would quietly serve
+// another setup than the one its author meant.
+TEST_F(HookRoot, dangling_configuration_link_is_reported_not_replaced_by_defaults) {
+  fs::create_directories(m_top / "pkg/src");
+  fs::create_symlink("missing.yaml", m_top / "pkg/quillstead.yaml");
+  const std::string message =
+      "`quillstead.yaml` is a symbolic link to `missing.yaml`, which does not exist";
+  for (const std::string command : {"check", "context", "doctor", "update"}) {
+    const RunResult result = run_quillstead({command}, RunOptions{m_top / "pkg/src", "", {}});
+    EXPECT_EQ(result.status, 1) << command;
+    EXPECT_EQ(result.err, "quillstead " + command + ": " + message + "\n");
+  }
+  const RunResult hook = session_start("pkg/src");
+  EXPECT_EQ(hook.status, 0);
+  EXPECT_EQ(hook.out, "");
+  EXPECT_EQ(hook.err, "");
+}
+
 TEST_F(HookRoot, configuration_above_that_does_not_load_silences_the_hook) {
   m_top.write("quillstead.yaml", "version: [\n");
   const RunResult result = session_start("src");
