@@ -12,6 +12,7 @@ set(quillstead_core_sources
   src/core/config_edit.cpp
   src/core/doctor.cpp
   src/core/graph.cpp
+  src/core/home_folder.cpp
   src/core/init.cpp
   src/core/inventory.cpp
   src/core/keyword_forms.cpp

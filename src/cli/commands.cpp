@@ -5,6 +5,7 @@
 #include "check_report.hpp"
 #include "diagnostics/check_all.hpp"
 #include "doctor.hpp"
+#include "home_folder.hpp"
 #include "hook_run.hpp"
 #include "init.hpp"
 #include "inventory.hpp"
@@ -40,7 +41,17 @@ const char* updated_or_configured(bool updated) {
   return updated ? "updated" : "already configured";
 }
 
+// The search for the root only tells whether a home folder lies in a work tree.
 int run_init_command(const std::filesystem::path& root) {
+  if (auto refused = refuse_home_folder(root, false); !refused) {
+    const auto found = current_repository_root();
+    if (!found) {
+      return print_failure("init", found.error().message);
+    }
+    if (!found->in_work_tree) {
+      return print_failure("init", refused.error().message);
+    }
+  }
   auto report = run_init(root);
   if (!report) {
     return print_failure("init", report.error().message);
@@ -102,6 +113,9 @@ int run_doctor_command(const std::filesystem::path& root) {
 }
 
 int run_enable_command(const RepositoryRoot& root, AdapterTool tool) {
+  if (auto refused = refuse_home_folder(root.folder, root.in_work_tree); !refused) {
+    return print_failure("adapters enable", refused.error().message);
+  }
   const std::string tool_name(tool_text(tool));
   auto report = adapters::enable_adapter(root.folder, tool_name);
   if (!report) {

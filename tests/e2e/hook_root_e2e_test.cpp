@@ -187,4 +187,55 @@ TEST_F(SubfolderCommand, init_works_on_the_current_folder) {
   EXPECT_EQ(m_top.read("quillstead.yaml"), "version: 1\n");
 }
 
+// The home folder holds the agent tools' user-wide settings: setting up there
+// would put the hook into every project. It is told by device and inode, so a
+// HOME that names it through a link is the same folder; inside a work tree
+// (a home kept in git) it is a project like any other.
+TEST(HomeFolder, set_up_is_refused_there_outside_a_work_tree) {
+  struct Case {
+    const char* name;
+    const char* home;  // HOME, relative to the sandbox
+    const char* start; // relative to the sandbox
+    bool work_tree;    // the home folder holds `.git`
+    bool refused;
+  };
+  const Case cases[] = {
+      {"the home folder", "me", "me", false, true},
+      {"HOME through a link", "link-to-me", "me", false, true},
+      {"HOME with a trailing slash", "me/", "me", false, true},
+      {"a project folder in it", "me", "me/project", false, false},
+      {"a home folder kept in git", "me", "me", true, false},
+  };
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"init"},
+          std::vector<std::string>{"adapters", "enable", "codex"}}) {
+      TempDir sandbox;
+      fs::create_directories(sandbox / "me/project");
+      fs::create_directory_symlink("me", sandbox / "link-to-me");
+      if (c.work_tree) {
+        fs::create_directories(sandbox / "me/.git");
+      }
+      const std::string home = (sandbox / c.home).string();
+      const RunResult result =
+          run_quillstead(args, RunOptions{sandbox / c.start, "", {{"HOME", home}}});
+      const std::string command = args.size() > 1 ? "adapters enable" : "init";
+      if (!c.refused) {
+        EXPECT_EQ(result.status, 0) << c.name << ", " << command << ": " << result.err;
+        continue;
+      }
+      EXPECT_EQ(result.status, 1) << c.name << ", " << command;
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err,
+                "quillstead " + command + ": `" + home +
+                    "` is your home folder, not a project: the agent tools' settings there "
+                    "(~/.claude/settings.json and the like) apply to every project, so "
+                    "quillstead is not set up here; run this in a project's folder\n")
+          << c.name;
+      EXPECT_FALSE(fs::exists(sandbox / "me/quillstead.yaml")) << c.name;
+      EXPECT_FALSE(fs::exists(sandbox / "me/.codex")) << c.name;
+    }
+  }
+}
+
 } // namespace
