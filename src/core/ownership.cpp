@@ -48,10 +48,12 @@ std::string owner_text(uid_t owner) {
   return account ? "user, " + utf8::to_valid(account->name) + " " + id + "," : "user " + id + ",";
 }
 
-OwnershipError untrusted(const std::filesystem::path& shown, uid_t owner, bool through_link) {
-  return OwnershipError{"`" + utf8::to_valid(shown.native()) + "` " +
-                        (through_link ? "leads to a file that belongs" : "belongs") +
-                        " to another " + owner_text(owner) +
+// `linked` is what a link at `shown` leads to ("a file", "a folder"), or null.
+OwnershipError untrusted(const std::filesystem::path& shown, uid_t owner, const char* linked) {
+  const std::string what =
+      linked == nullptr ? "belongs" : "leads to " + std::string(linked) + " that belongs";
+  return OwnershipError{"`" + utf8::to_valid(shown.native()) + "` " + what + " to another " +
+                        owner_text(owner) +
                         " so it is not used; if you trust it, take ownership of it (chown) or "
                         "run quillstead as that user"};
 }
@@ -76,12 +78,12 @@ Result<void, OwnershipError> ensure_trusted_owner(int folder, const char* name,
                                                   const std::filesystem::path& shown) {
   const TrustedUsers& users = this_run_trusted_users();
   if (!trusts_owner(users, entry.st_uid)) {
-    return fail(untrusted(shown, entry.st_uid, false));
+    return fail(untrusted(shown, entry.st_uid, nullptr));
   }
   struct stat target {};
   if (S_ISLNK(entry.st_mode) && ::fstatat(folder, name, &target, 0) == 0 &&
       !trusts_owner(users, target.st_uid)) {
-    return fail(untrusted(shown, target.st_uid, true));
+    return fail(untrusted(shown, target.st_uid, S_ISDIR(target.st_mode) ? "a folder" : "a file"));
   }
   return {};
 }

@@ -167,7 +167,7 @@ TEST(FindRepositoryRoot, refuses_the_entries_it_would_use_when_another_user_owns
     }
     ASSERT_FALSE(root) << c.name;
     const std::string link_or_file =
-        c.through_link ? "` leads to a file that belongs" : "` belongs";
+        c.through_link ? "` leads to a folder that belongs" : "` belongs";
     EXPECT_EQ(root.error().message,
               "`" + (repo / c.refused).string() + link_or_file +
                   " to another user, nobody (uid 65534), so it is not used; if you trust it, "
