@@ -23,7 +23,7 @@
 // Each folder is examined through a descriptor of it and the next one opened
 // as its "..", never through its path: in a folder whose path is longer than
 // PATH_MAX every path fails, and a failure to look must never pass for an
-// absent entry. Only the entries that are used are checked for their owner:
+// absent entry. Only the entries that are used are refused for their owner:
 // the `.git` that ends the walk and the quillstead.yaml of the root. An
 // untrusted `.git` stops the search with an error rather than being passed
 // over, as git stops: passing it would move the root to a folder further up,
@@ -57,82 +57,71 @@ Result<std::optional<struct stat>, RootError> entry_in(int folder, std::string_v
                         " exists: " + file_io::os_error_text(errno)});
 }
 
-// A folder met on the way up that holds something the search may use.
-struct Holder {
-  std::filesystem::path path;
-  FileDescriptor folder;
-  struct stat entry;
-};
-
-Result<void, RootError> ensure_trusted(const Holder& holder, std::string_view name) {
+Result<void, RootError> ensure_trusted(int folder, std::string_view name, const struct stat& entry,
+                                       const std::filesystem::path& folder_path) {
   const std::string entry_name(name);
-  auto trusted = ensure_trusted_owner(holder.folder.get(), entry_name.c_str(), holder.entry,
-                                      holder.path / name);
+  auto trusted = ensure_trusted_owner(folder, entry_name.c_str(), entry, folder_path / name);
   if (!trusted) {
     return fail(RootError{std::move(trusted.error().message)});
   }
   return {};
 }
 
+// The nearest quillstead.yaml met on the way up, and why it may not be used;
+// that matters only once the walk shows that it is used.
+struct MetConfig {
+  std::filesystem::path folder;
+  std::optional<RootError> refusal;
+};
+
 // The root once the walk has ended: `work_tree_top` is the folder holding the
 // `.git` met, if any.
-Result<RepositoryRoot, RootError> chosen_root(const std::filesystem::path& start,
-                                              const std::optional<Holder>& nearest_config,
-                                              const std::optional<Holder>& work_tree_top) {
-  if (work_tree_top) {
-    if (auto trusted = ensure_trusted(*work_tree_top, ".git"); !trusted) {
-      return fail(std::move(trusted.error()));
-    }
-  }
-  const bool config_used = nearest_config && (work_tree_top || nearest_config->path == start);
-  if (config_used) {
-    if (auto trusted = ensure_trusted(*nearest_config, k_config_file_name); !trusted) {
-      return fail(std::move(trusted.error()));
-    }
+Result<RepositoryRoot, RootError>
+chosen_root(const std::filesystem::path& start, const std::optional<MetConfig>& nearest_config,
+            const std::optional<std::filesystem::path>& work_tree_top) {
+  const bool config_used = nearest_config && (work_tree_top || nearest_config->folder == start);
+  if (config_used && nearest_config->refusal) {
+    return fail(*nearest_config->refusal);
   }
   if (!work_tree_top) {
     return RepositoryRoot{start, false};
   }
-  return RepositoryRoot{config_used ? nearest_config->path : work_tree_top->path, true};
+  return RepositoryRoot{config_used ? nearest_config->folder : *work_tree_top, true};
 }
 
-Result<RepositoryRoot, RootError> search_upwards(FileDescriptor start_folder,
+Result<RepositoryRoot, RootError> search_upwards(FileDescriptor folder,
                                                  const std::filesystem::path& start) {
-  std::optional<Holder> nearest_config;
-  FileDescriptor folder = std::move(start_folder);
-  std::filesystem::path path = start;
-  for (;;) {
+  std::optional<MetConfig> nearest_config;
+  for (std::filesystem::path path = start;;) {
     auto config = entry_in(folder.get(), k_config_file_name, path);
     if (!config) {
       return fail(std::move(config.error()));
+    }
+    if (*config && !nearest_config) {
+      auto trusted = ensure_trusted(folder.get(), k_config_file_name, **config, path);
+      nearest_config = MetConfig{path, std::nullopt};
+      if (!trusted) {
+        nearest_config->refusal = std::move(trusted.error());
+      }
     }
     auto git = entry_in(folder.get(), ".git", path);
     if (!git) {
       return fail(std::move(git.error()));
     }
-    const bool holds_config = !nearest_config && *config;
     if (*git) {
-      if (holds_config) {
-        // The same folder holds both: it is the root, its `.git` is checked from it.
-        const int copy = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
-        nearest_config = Holder{path, FileDescriptor(copy), **config};
+      if (auto trusted = ensure_trusted(folder.get(), ".git", **git, path); !trusted) {
+        return fail(std::move(trusted.error()));
       }
-      return chosen_root(start, nearest_config, Holder{path, std::move(folder), **git});
+      return chosen_root(start, nearest_config, path);
     }
     std::filesystem::path parent = path.parent_path();
     if (parent == path || parent.empty()) {
-      if (holds_config) {
-        nearest_config = Holder{path, std::move(folder), **config};
-      }
       return chosen_root(start, nearest_config, std::nullopt);
     }
     FileDescriptor up(::openat(folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!up.valid()) {
       return fail(RootError{"cannot open the folder above " + shown(path) + ": " +
                             file_io::os_error_text(errno)});
-    }
-    if (holds_config) {
-      nearest_config = Holder{path, std::move(folder), **config};
     }
     folder = std::move(up);
     path = std::move(parent);
