@@ -12,9 +12,11 @@ set(quillstead_core_sources
   src/core/config_edit.cpp
   src/core/doctor.cpp
   src/core/graph.cpp
+  src/core/home_folder.cpp
   src/core/init.cpp
   src/core/inventory.cpp
   src/core/keyword_forms.cpp
+  src/core/ownership.cpp
   src/core/registry.cpp
   src/core/repository_root.cpp
   src/core/resolve.cpp
@@ -53,6 +55,7 @@ set(quillstead_core_sources
   src/core/util/glob.cpp
   src/core/util/glob_walk.cpp
   src/core/util/json_text.cpp
+  src/core/util/user_account.cpp
   src/core/util/utf8.cpp
   src/core/util/yaml_reader.cpp
   src/core/util/yaml_simple_reader.cpp

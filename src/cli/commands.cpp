@@ -5,6 +5,7 @@
 #include "check_report.hpp"
 #include "diagnostics/check_all.hpp"
 #include "doctor.hpp"
+#include "home_folder.hpp"
 #include "hook_run.hpp"
 #include "init.hpp"
 #include "inventory.hpp"
@@ -40,7 +41,17 @@ const char* updated_or_configured(bool updated) {
   return updated ? "updated" : "already configured";
 }
 
+// The search for the root only tells whether a home folder lies in a work tree.
 int run_init_command(const std::filesystem::path& root) {
+  if (auto refused = refuse_home_folder(root, false); !refused) {
+    const auto found = current_repository_root();
+    if (!found) {
+      return print_failure("init", found.error().message);
+    }
+    if (!found->in_work_tree) {
+      return print_failure("init", refused.error().message);
+    }
+  }
   auto report = run_init(root);
   if (!report) {
     return print_failure("init", report.error().message);
@@ -101,9 +112,12 @@ int run_doctor_command(const std::filesystem::path& root) {
                     " standards, adapters enabled: " + (adapters.empty() ? "none" : adapters));
 }
 
-int run_enable_command(const std::filesystem::path& root, AdapterTool tool) {
+int run_enable_command(const RepositoryRoot& root, AdapterTool tool) {
+  if (auto refused = refuse_home_folder(root.folder, root.in_work_tree); !refused) {
+    return print_failure("adapters enable", refused.error().message);
+  }
   const std::string tool_name(tool_text(tool));
-  auto report = adapters::enable_adapter(root, tool_name);
+  auto report = adapters::enable_adapter(root.folder, tool_name);
   if (!report) {
     return print_failure("adapters enable", report.error().message);
   }
@@ -148,6 +162,31 @@ int run_show_command(const std::filesystem::path& root, const std::string& id) {
   return print_unchanged("show", defuse_line_starts(*document));
 }
 
+// The name the command's lines start with.
+const char* command_name(Command command) {
+  switch (command) {
+  case Command::init:
+    return "init";
+  case Command::check:
+    return "check";
+  case Command::context:
+    return "context";
+  case Command::doctor:
+    return "doctor";
+  case Command::adapter_hook:
+    return "adapter-hook";
+  case Command::adapters_enable:
+    return "adapters enable";
+  case Command::update:
+    return "update";
+  case Command::list:
+    return "list";
+  case Command::show:
+    return "show";
+  }
+  return "";
+}
+
 } // namespace
 
 int run_command(const Cli& cli) {
@@ -157,7 +196,11 @@ int run_command(const Cli& cli) {
   if (cli.command == Command::init) {
     return run_init_command(current_dir());
   }
-  const std::filesystem::path root = current_repository_root();
+  const auto found = current_repository_root();
+  if (!found) {
+    return print_failure(command_name(cli.command), found.error().message);
+  }
+  const std::filesystem::path& root = found->folder;
   switch (cli.command) {
   case Command::check:
     return run_check_command(root, cli);
@@ -166,7 +209,7 @@ int run_command(const Cli& cli) {
   case Command::doctor:
     return run_doctor_command(root);
   case Command::adapters_enable:
-    return run_enable_command(root, cli.tool);
+    return run_enable_command(*found, cli.tool);
   case Command::update:
     return run_update_command(root);
   case Command::list:

@@ -84,11 +84,14 @@ std::optional<HookRepository> load_hook_repository(const std::filesystem::path& 
 // nothing leaves the session's state alone.
 std::optional<std::string> answer_tool_use(const adapters::HookInputs& inputs) {
   const auto root = current_repository_root();
-  const auto paths = adapters::tool_call_paths(inputs, root);
+  if (!root) {
+    return std::nullopt;
+  }
+  const auto paths = adapters::tool_call_paths(inputs, root->folder);
   if (paths.empty()) {
     return std::nullopt;
   }
-  const auto repository = load_hook_repository(root);
+  const auto repository = load_hook_repository(root->folder);
   if (!repository) {
     return std::nullopt;
   }
@@ -111,7 +114,11 @@ std::optional<std::string> answer_event(AdapterTool tool, AdapterHookEvent event
   if (adapters::step_of_the_turn(tool, event, inputs)) {
     return std::nullopt;
   }
-  const auto repository = load_hook_repository(current_repository_root());
+  const auto root = current_repository_root();
+  if (!root) {
+    return std::nullopt;
+  }
+  const auto repository = load_hook_repository(root->folder);
   if (!repository) {
     return std::nullopt;
   }

@@ -1,10 +1,15 @@
 #include "check.hpp"
 
+#include "ownership.hpp"
 #include "suite.hpp"
 #include "util/contained_path.hpp"
 #include "util/file_io.hpp"
+#include "util/glob.hpp"
 #include "util/glob_walk.hpp"
+#include "util/utf8.hpp"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unordered_set>
@@ -16,22 +21,83 @@ CheckError invalid_configuration(const ConfigError& error) {
   return CheckError{invalid_configuration_message(error)};
 }
 
+std::string shown(const std::filesystem::path& path) {
+  return "`" + utf8::to_valid(path.native()) + "`";
+}
+
+// What lstat says is at the path, or nothing when nothing is there. A failure
+// to look (a path longer than PATH_MAX, a folder that cannot be searched) is
+// an error, never taken for absence.
+Result<std::optional<struct stat>, CheckError> entry_at(const std::filesystem::path& path,
+                                                        const std::filesystem::path& named) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) {
+    return std::optional<struct stat>(info);
+  }
+  if (errno == ENOENT || errno == ENOTDIR) {
+    return std::optional<struct stat>();
+  }
+  return fail(CheckError{"cannot tell whether " + shown(named) +
+                         " exists: " + file_io::os_error_text(errno)});
+}
+
+Result<void, CheckError> ensure_trusted(const std::filesystem::path& path,
+                                        const struct stat& entry) {
+  if (auto trusted = ensure_trusted_owner(AT_FDCWD, path.c_str(), entry, path); !trusted) {
+    return fail(CheckError{std::move(trusted.error().message)});
+  }
+  return {};
+}
+
 // A cloned repository may hold quillstead.yaml as a link to a secret elsewhere
 // (a key, a credentials file); its text must not reach a CI log through an
-// error message, so the file is not read at all.
-Result<void, CheckError> ensure_config_inside(const std::filesystem::path& root) {
-  const std::filesystem::path path = root / k_config_file_name;
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+// error message, so the file is not read at all. A link that leads nowhere is
+// reported as such rather than taken for an absent file: the folder's
+// defaults would quietly replace the setup its author meant.
+Result<void, CheckError> ensure_config_inside(const std::filesystem::path& root,
+                                              const struct stat& entry) {
+  if (!S_ISLNK(entry.st_mode)) {
     return {};
   }
   auto target = file_io::resolve_contained(root, k_config_file_name);
-  if (!target && target.error().reason == file_io::ContainedPathError::Reason::leads_outside) {
+  if (target) {
+    return {};
+  }
+  using Reason = file_io::ContainedPathError::Reason;
+  if (target.error().reason == Reason::leads_outside) {
     return fail(
         CheckError{"`" + std::string(k_config_file_name) +
                    "` is a symbolic link that leads outside the repository; it is not read"});
   }
+  if (target.error().reason == Reason::dangling) {
+    return fail(CheckError{"`" + std::string(k_config_file_name) + "` is a symbolic link to " +
+                           shown(target.error().target) + ", which does not exist"});
+  }
   return {};
+}
+
+// The folder a pattern's documents are found in: the root joined with the
+// pattern's leading components that hold no wildcard, up to the last one,
+// which names the documents themselves ("docs/quillstead" for the default).
+std::filesystem::path standards_folder(const std::filesystem::path& root,
+                                       std::string_view pattern) {
+  std::filesystem::path folder = pattern.starts_with('/') ? std::filesystem::path("/") : root;
+  for (;;) {
+    const std::size_t slash = pattern.find('/');
+    if (slash == std::string_view::npos) {
+      return folder;
+    }
+    const std::string_view component = pattern.substr(0, slash);
+    pattern.remove_prefix(slash + 1);
+    if (component.empty()) {
+      continue;
+    }
+    const auto compiled = glob::Pattern::compile(component);
+    if (!compiled || !compiled->is_literal()) {
+      return folder;
+    }
+    folder /= component;
+  }
 }
 
 CheckError unknown_suite(const std::string& pin) {
@@ -82,6 +148,9 @@ Result<SuiteStandards, CheckError> append_suite_standards(const Config& config,
 Result<void, CheckError> append_pattern_standards(const std::filesystem::path& root,
                                                   const std::string& pattern,
                                                   std::vector<Standard>& standards) {
+  if (auto trusted = ensure_trusted_standards_folder(root, pattern); !trusted) {
+    return fail(std::move(trusted.error()));
+  }
   auto walk = glob::start_walk(root, pattern);
   if (!walk) {
     return fail(CheckError{walk.error().message});
@@ -118,12 +187,37 @@ std::string invalid_graph_message(const GraphError& error) {
   return "invalid standard graph: " + error.message;
 }
 
+Result<void, CheckError> ensure_trusted_standards_folder(const std::filesystem::path& root,
+                                                         std::string_view pattern) {
+  const std::filesystem::path folder = standards_folder(root, pattern);
+  auto entry = entry_at(folder, folder);
+  if (!entry) {
+    return fail(std::move(entry.error()));
+  }
+  return *entry ? ensure_trusted(folder, **entry) : Result<void, CheckError>();
+}
+
+Result<bool, CheckError> config_file_present(const std::filesystem::path& root) {
+  auto entry = entry_at(root / k_config_file_name, k_config_file_name);
+  if (!entry) {
+    return fail(std::move(entry.error()));
+  }
+  return entry->has_value();
+}
+
 Result<std::optional<std::string>, CheckError> read_config_text(const std::filesystem::path& root) {
   const std::filesystem::path path = root / k_config_file_name;
-  if (!file_io::exists(path)) {
+  auto entry = entry_at(path, k_config_file_name);
+  if (!entry) {
+    return fail(std::move(entry.error()));
+  }
+  if (!*entry) {
     return std::optional<std::string>();
   }
-  if (auto inside = ensure_config_inside(root); !inside) {
+  if (auto trusted = ensure_trusted(path, **entry); !trusted) {
+    return fail(std::move(trusted.error()));
+  }
+  if (auto inside = ensure_config_inside(root, **entry); !inside) {
     return fail(std::move(inside.error()));
   }
   auto text = file_io::read_text_file(path);

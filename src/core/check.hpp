@@ -21,11 +21,23 @@ struct CheckError {
   std::string message;
 };
 
-// The text of quillstead.yaml at the root, or nothing when the file is absent.
-// A quillstead.yaml that is a link leading outside the root is refused unread.
+// True when anything is at the root's quillstead.yaml, a dangling link
+// included. Fails when that cannot be told (a path longer than PATH_MAX).
+Result<bool, CheckError> config_file_present(const std::filesystem::path& root);
+
+// The text of quillstead.yaml at the root, or nothing when nothing is there.
+// Refused unread: a file of a user the run does not trust, and a link that
+// leads outside the root or to nothing. Fails, too, when its presence cannot
+// be told.
 Result<std::optional<std::string>, CheckError> read_config_text(const std::filesystem::path& root);
 
-// The configuration at the root, or the default one when the file is absent.
+// Fails when the folder a standards pattern's documents are found in (the
+// pattern's leading components without a wildcard, below the root) belongs to
+// a user the run does not trust, or cannot be examined. An absent folder passes.
+Result<void, CheckError> ensure_trusted_standards_folder(const std::filesystem::path& root,
+                                                         std::string_view pattern);
+
+// The configuration at the root, or the default one when nothing is at its path.
 Result<Config, CheckError> load_config(const std::filesystem::path& root);
 
 // "invalid quillstead configuration: " and the reader's diagnostic.

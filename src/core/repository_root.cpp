@@ -1,7 +1,13 @@
 #include "repository_root.hpp"
 
 #include "config.hpp"
+#include "ownership.hpp"
+#include "util/file_io.hpp"
+#include "util/utf8.hpp"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <system_error>
@@ -13,47 +19,137 @@
 // the answer is `start`, so a quillstead.yaml planted in a shared folder above
 // (/tmp, /home) never reaches the agent, and a folder with no work tree is
 // taken as it is, the way `init` left it.
+//
+// Each folder is examined through a descriptor of it and the next one opened
+// as its "..", never through its path: in a folder whose path is longer than
+// PATH_MAX every path fails, and a failure to look must never pass for an
+// absent entry. Only the entries that are used are refused for their owner:
+// the `.git` that ends the walk and the quillstead.yaml of the root. An
+// untrusted `.git` stops the search with an error rather than being passed
+// over, as git stops: passing it would move the root to a folder further up,
+// which the owner of that `.git` could steer just as well.
 
 namespace quillstead {
 namespace {
 
-// True when anything is at the path, a dangling or looping link included: such
-// a quillstead.yaml still marks its folder as the root, so the command meets it
-// and reports what is wrong with it instead of quietly serving the setup of a
-// folder further up. A `.git` of any kind (a folder, or the file of a linked
-// work tree or submodule) marks the top of a work tree the same way.
-bool holds_entry(const std::filesystem::path& folder, std::string_view name) {
+using file_io::FileDescriptor;
+
+std::string shown(const std::filesystem::path& path) {
+  return "`" + utf8::to_valid(path.native()) + "`";
+}
+
+// An entry of a folder, as lstat describes it: a dangling or looping link
+// still counts, so a quillstead.yaml that is one marks its folder as the root
+// and loading it reports what is wrong with it, instead of quietly serving the
+// setup of a folder further up. A `.git` of any kind (a folder, or the file of
+// a linked work tree or submodule) marks the top of a work tree the same way.
+Result<std::optional<struct stat>, RootError> entry_in(int folder, std::string_view name,
+                                                       const std::filesystem::path& folder_path) {
+  const std::string entry_name(name);
   struct stat info {};
-  return ::lstat((folder / name).c_str(), &info) == 0;
+  if (::fstatat(folder, entry_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    return std::optional<struct stat>(info);
+  }
+  if (errno == ENOENT) {
+    return std::optional<struct stat>();
+  }
+  return fail(RootError{"cannot tell whether " + shown(folder_path / name) +
+                        " exists: " + file_io::os_error_text(errno)});
+}
+
+Result<void, RootError> ensure_trusted(int folder, std::string_view name, const struct stat& entry,
+                                       const std::filesystem::path& folder_path) {
+  const std::string entry_name(name);
+  auto trusted = ensure_trusted_owner(folder, entry_name.c_str(), entry, folder_path / name);
+  if (!trusted) {
+    return fail(RootError{std::move(trusted.error().message)});
+  }
+  return {};
+}
+
+// The nearest quillstead.yaml met on the way up, and why it may not be used;
+// that matters only once the walk shows that it is used.
+struct MetConfig {
+  std::filesystem::path folder;
+  std::optional<RootError> refusal;
+};
+
+// The root once the walk has ended: `work_tree_top` is the folder holding the
+// `.git` met, if any.
+Result<RepositoryRoot, RootError>
+chosen_root(const std::filesystem::path& start, const std::optional<MetConfig>& nearest_config,
+            const std::optional<std::filesystem::path>& work_tree_top) {
+  const bool config_used = nearest_config && (work_tree_top || nearest_config->folder == start);
+  if (config_used && nearest_config->refusal) {
+    return fail(*nearest_config->refusal);
+  }
+  if (!work_tree_top) {
+    return RepositoryRoot{start, false};
+  }
+  return RepositoryRoot{config_used ? nearest_config->folder : *work_tree_top, true};
+}
+
+Result<RepositoryRoot, RootError> search_upwards(FileDescriptor folder,
+                                                 const std::filesystem::path& start) {
+  std::optional<MetConfig> nearest_config;
+  for (std::filesystem::path path = start;;) {
+    auto config = entry_in(folder.get(), k_config_file_name, path);
+    if (!config) {
+      return fail(std::move(config.error()));
+    }
+    if (*config && !nearest_config) {
+      auto trusted = ensure_trusted(folder.get(), k_config_file_name, **config, path);
+      nearest_config = MetConfig{path, std::nullopt};
+      if (!trusted) {
+        nearest_config->refusal = std::move(trusted.error());
+      }
+    }
+    auto git = entry_in(folder.get(), ".git", path);
+    if (!git) {
+      return fail(std::move(git.error()));
+    }
+    if (*git) {
+      if (auto trusted = ensure_trusted(folder.get(), ".git", **git, path); !trusted) {
+        return fail(std::move(trusted.error()));
+      }
+      return chosen_root(start, nearest_config, path);
+    }
+    std::filesystem::path parent = path.parent_path();
+    if (parent == path || parent.empty()) {
+      return chosen_root(start, nearest_config, std::nullopt);
+    }
+    FileDescriptor up(::openat(folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!up.valid()) {
+      return fail(RootError{"cannot open the folder above " + shown(path) + ": " +
+                            file_io::os_error_text(errno)});
+    }
+    folder = std::move(up);
+    path = std::move(parent);
+  }
+}
+
+Result<RepositoryRoot, RootError> search_from(const std::filesystem::path& start,
+                                              const char* open_as) {
+  FileDescriptor folder(::open(open_as, O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) {
+    return fail(RootError{"cannot open " + shown(start) + ": " + file_io::os_error_text(errno)});
+  }
+  return search_upwards(std::move(folder), start);
 }
 
 } // namespace
 
-std::filesystem::path find_repository_root(const std::filesystem::path& start) {
-  std::filesystem::path nearest_config;
-  std::filesystem::path folder = start;
-  for (;;) {
-    if (nearest_config.empty() && holds_entry(folder, k_config_file_name)) {
-      nearest_config = folder;
-    }
-    if (holds_entry(folder, ".git")) {
-      return nearest_config.empty() ? folder : nearest_config;
-    }
-    std::filesystem::path parent = folder.parent_path();
-    if (parent == folder || parent.empty()) {
-      return start;
-    }
-    folder = std::move(parent);
-  }
+Result<RepositoryRoot, RootError> find_repository_root(const std::filesystem::path& start) {
+  return search_from(start, start.c_str());
 }
 
-std::filesystem::path current_repository_root() {
+Result<RepositoryRoot, RootError> current_repository_root() {
   std::error_code error;
-  const std::filesystem::path current = std::filesystem::current_path(error);
+  std::filesystem::path current = std::filesystem::current_path(error);
   if (error || current.empty()) {
-    return ".";
+    current = ".";
   }
-  return find_repository_root(current);
+  return search_from(current, ".");
 }
 
 } // namespace quillstead

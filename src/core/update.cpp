@@ -5,7 +5,6 @@
 #include "config.hpp"
 #include "config_edit.hpp"
 #include "suite.hpp"
-#include "util/file_io.hpp"
 #include "write_plan.hpp"
 
 #include <set>
@@ -87,7 +86,11 @@ Result<UpdateReport, UpdateError> update_repository(const std::filesystem::path&
   if (!lock) {
     return fail(UpdateError{lock.error().message});
   }
-  if (!file_io::exists(root / k_config_file_name)) {
+  auto present = config_file_present(root);
+  if (!present) {
+    return fail(UpdateError{present.error().message});
+  }
+  if (!*present) {
     return UpdateReport{};
   }
   auto config = load_config(root);

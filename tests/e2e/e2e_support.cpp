@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -132,6 +133,15 @@ RunResult run(const std::vector<std::string>& args, const RunOptions& options, b
       pipe2(err_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  // A folder whose path is longer than PATH_MAX is entered one name at a time.
+  std::vector<std::string> cwd_steps;
+  if (options.cwd.native().size() < PATH_MAX) {
+    cwd_steps.push_back(options.cwd.native());
+  } else {
+    for (const std::filesystem::path& step : options.cwd) {
+      cwd_steps.push_back(step.native());
+    }
+  }
   signal(SIGPIPE, SIG_IGN);
   const pid_t child = fork();
   if (child == 0) {
@@ -154,8 +164,10 @@ RunResult run(const std::vector<std::string>& args, const RunOptions& options, b
                            setuid(*options.run_as) != 0)) {
       _exit(125);
     }
-    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) {
-      _exit(127);
+    for (const std::string& step : cwd_steps) {
+      if (!step.empty() && chdir(step.c_str()) != 0) {
+        _exit(127);
+      }
     }
     if (remove_cwd && rmdir(options.cwd.c_str()) != 0) {
       _exit(126);
@@ -184,6 +196,19 @@ std::filesystem::path quillstead_binary() {
     throw std::runtime_error("QUILLSTEAD is not set to the binary under test");
   }
   return path;
+}
+
+bool others_may_run_quillstead() {
+  const std::filesystem::path absolute = std::filesystem::absolute(quillstead_binary());
+  for (std::filesystem::path path = absolute;; path = path.parent_path()) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) {
+      return false;
+    }
+    if (path == path.parent_path()) {
+      return true;
+    }
+  }
 }
 
 RunResult run_quillstead(const std::vector<std::string>& args, const RunOptions& options) {

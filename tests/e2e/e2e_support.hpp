@@ -38,6 +38,10 @@ struct RunOptions {
 // Path of the binary under test, from the QUILLSTEAD environment variable.
 std::filesystem::path quillstead_binary();
 
+// True when every folder above the binary may be searched, and the binary run,
+// by other users: what a run with RunOptions::run_as needs.
+bool others_may_run_quillstead();
+
 // Runs quillstead with the arguments (raw bytes, so invalid UTF-8 can be passed).
 RunResult run_quillstead(const std::vector<std::string>& args, const RunOptions& options);
 

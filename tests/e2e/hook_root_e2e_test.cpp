@@ -106,6 +106,25 @@ TEST_F(HookRoot, outside_a_work_tree_the_current_folder_is_the_root) {
   EXPECT_NE(result.out.find("- concise-communication: "), std::string::npos) << result.out;
 }
 
+// A quillstead.yaml that leads nowhere still marks the root, and is reported
+// rather than taken for an absent file, whose defaults would quietly serve
+// another setup than the one its author meant.
+TEST_F(HookRoot, dangling_configuration_link_is_reported_not_replaced_by_defaults) {
+  fs::create_directories(m_top / "pkg/src");
+  fs::create_symlink("missing.yaml", m_top / "pkg/quillstead.yaml");
+  const std::string message =
+      "`quillstead.yaml` is a symbolic link to `missing.yaml`, which does not exist";
+  for (const std::string command : {"check", "context", "doctor", "update"}) {
+    const RunResult result = run_quillstead({command}, RunOptions{m_top / "pkg/src", "", {}});
+    EXPECT_EQ(result.status, 1) << command;
+    EXPECT_EQ(result.err, "quillstead " + command + ": " + message + "\n");
+  }
+  const RunResult hook = session_start("pkg/src");
+  EXPECT_EQ(hook.status, 0);
+  EXPECT_EQ(hook.out, "");
+  EXPECT_EQ(hook.err, "");
+}
+
 TEST_F(HookRoot, configuration_above_that_does_not_load_silences_the_hook) {
   m_top.write("quillstead.yaml", "version: [\n");
   const RunResult result = session_start("src");
@@ -166,6 +185,57 @@ TEST_F(SubfolderCommand, init_works_on_the_current_folder) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_TRUE(fs::exists(m_top / "src/quillstead.yaml"));
   EXPECT_EQ(m_top.read("quillstead.yaml"), "version: 1\n");
+}
+
+// The home folder holds the agent tools' user-wide settings: setting up there
+// would put the hook into every project. It is told by device and inode, so a
+// HOME that names it through a link is the same folder; inside a work tree
+// (a home kept in git) it is a project like any other.
+TEST(HomeFolder, set_up_is_refused_there_outside_a_work_tree) {
+  struct Case {
+    const char* name;
+    const char* home;  // HOME, relative to the sandbox
+    const char* start; // relative to the sandbox
+    bool work_tree;    // the home folder holds `.git`
+    bool refused;
+  };
+  const Case cases[] = {
+      {"the home folder", "me", "me", false, true},
+      {"HOME through a link", "link-to-me", "me", false, true},
+      {"HOME with a trailing slash", "me/", "me", false, true},
+      {"a project folder in it", "me", "me/project", false, false},
+      {"a home folder kept in git", "me", "me", true, false},
+  };
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"init"},
+          std::vector<std::string>{"adapters", "enable", "codex"}}) {
+      TempDir sandbox;
+      fs::create_directories(sandbox / "me/project");
+      fs::create_directory_symlink("me", sandbox / "link-to-me");
+      if (c.work_tree) {
+        fs::create_directories(sandbox / "me/.git");
+      }
+      const std::string home = (sandbox / c.home).string();
+      const RunResult result =
+          run_quillstead(args, RunOptions{sandbox / c.start, "", {{"HOME", home}}});
+      const std::string command = args.size() > 1 ? "adapters enable" : "init";
+      if (!c.refused) {
+        EXPECT_EQ(result.status, 0) << c.name << ", " << command << ": " << result.err;
+        continue;
+      }
+      EXPECT_EQ(result.status, 1) << c.name << ", " << command;
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err,
+                "quillstead " + command + ": `" + home +
+                    "` is your home folder, not a project: the agent tools' settings there "
+                    "(~/.claude/settings.json and the like) apply to every project, so "
+                    "quillstead is not set up here; run this in a project's folder\n")
+          << c.name;
+      EXPECT_FALSE(fs::exists(sandbox / "me/quillstead.yaml")) << c.name;
+      EXPECT_FALSE(fs::exists(sandbox / "me/.codex")) << c.name;
+    }
+  }
 }
 
 } // namespace

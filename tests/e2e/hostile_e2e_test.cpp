@@ -81,21 +81,6 @@ void chown_tree(const fs::path& root, unsigned user) {
   }
 }
 
-// True when every folder above the program may be searched, and the program
-// run, by other users.
-bool others_may_run(const fs::path& program) {
-  const fs::path absolute = fs::absolute(program);
-  for (fs::path path = absolute;; path = path.parent_path()) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) {
-      return false;
-    }
-    if (path == path.parent_path()) {
-      return true;
-    }
-  }
-}
-
 void set_mode(const fs::path& path, fs::perms mode) {
   fs::permissions(path, mode, fs::perm_options::replace);
 }
@@ -134,7 +119,7 @@ protected:
     if (::geteuid() != 0) {
       return true;
     }
-    if (!others_may_run(quillstead::e2e::quillstead_binary())) {
+    if (!quillstead::e2e::others_may_run_quillstead()) {
       return false;
     }
     chown_tree(m_repo.path(), k_nobody);

@@ -1,3 +1,4 @@
+#include "long_path_dir.hpp"
 #include "temp_dir.hpp"
 #include "util/glob_walk.hpp"
 
@@ -101,6 +102,25 @@ TEST_F(GlobWalkTree, literal_components_are_looked_up_without_listing) {
   const std::string docs = (m_root / "docs").native();
   EXPECT_EQ(walk("docs/*/a.md"), Paths{"error: attempting to read `" + docs +
                                        "` resulted in an error: Permission denied (os error 13)"});
+}
+
+// Past PATH_MAX the system cannot tell whether a path exists: the walk says so
+// instead of finding nothing, whether the root itself or a literal look-up on
+// the way is too long.
+TEST_F(GlobWalkTree, paths_longer_than_path_max_are_reported_not_skipped) {
+  const quillstead::test_support::LongPathDir dir;
+  dir.write("docs/quillstead/a.md", "text\n");
+  const std::string too_long = "` resulted in an error: File name too long (os error 36)";
+  const fs::path& deep = dir.deep_path();
+  for (const char* pattern : {k_default_pattern, "docs/quillstead/a.md"}) {
+    EXPECT_EQ(walk(deep, pattern), Paths{"error: attempting to read `" + deep.native() + too_long})
+        << pattern;
+  }
+  const fs::path top = dir.top().path();
+  const Paths found = walk(top, (deep.lexically_relative(top) / "docs/quillstead/a.md").native());
+  ASSERT_EQ(found.size(), 1U);
+  EXPECT_EQ(found[0].rfind("error: attempting to read `" + top.native() + "/", 0), 0U) << found[0];
+  EXPECT_TRUE(found[0].ends_with(too_long)) << found[0];
 }
 
 TEST_F(GlobWalkTree, literal_lookups_find_files_and_dangling_links) {

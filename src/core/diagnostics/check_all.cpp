@@ -185,6 +185,10 @@ private:
     const auto place = [&] {
       return pattern.is_default ? std::nullopt : config_mark(k_standards_key, pattern.index);
     };
+    if (auto trusted = ensure_trusted_standards_folder(m_root, pattern.pattern); !trusted) {
+      config_error(place(), std::move(trusted.error().message));
+      return;
+    }
     auto walk = glob::start_walk(m_root, pattern.pattern);
     if (!walk) {
       config_error(place(), std::move(walk.error().message));

@@ -108,9 +108,23 @@ std::string join(const std::string& directory, std::string_view name) {
   return path;
 }
 
-bool is_directory(const std::string& path) {
+// Whether a path leads to a directory; the error number when the system
+// could not tell, which the walk reports rather than take for "no directory".
+// Nothing there (or a link to nothing, or a loop of links) is simply no
+// directory: the file reader reports it if the path is read.
+struct DirectoryCheck {
+  bool is_directory = false;
+  int error_number = 0;
+};
+
+DirectoryCheck check_directory(const std::string& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  if (::stat(path.c_str(), &info) == 0) {
+    return {S_ISDIR(info.st_mode), 0};
+  }
+  const int error = errno;
+  const bool absent = error == ENOENT || error == ENOTDIR || error == ELOOP;
+  return {false, absent ? 0 : error};
 }
 
 bool is_dot_name(const Pattern& component) {
@@ -120,6 +134,13 @@ bool is_dot_name(const Pattern& component) {
 std::string read_error_message(const std::string& path, int error_number) {
   return "attempting to read `" + utf8::to_valid(path) +
          "` resulted in an error: " + file_io::os_error_text(error_number);
+}
+
+// A frame reports one error: the first that happened in it.
+void keep_first(std::string& error, std::string message) {
+  if (error.empty()) {
+    error = std::move(message);
+  }
 }
 
 WalkError syntax_error(std::size_t position, const std::string& reason) {
@@ -158,7 +179,7 @@ struct GlobWalk::State {
   bool mark_entered(DirectoryId id, Positions& active);
   void list(const Entry& directory, Positions active, Frame& frame);
   void look_up(const Entry& directory, const Positions& active, bool dots_only,
-               std::vector<Entry>& entries) const;
+               std::vector<Entry>& entries, std::string& error) const;
 };
 
 GlobWalk::GlobWalk(std::unique_ptr<State> state) : m_state(std::move(state)) {}
@@ -211,8 +232,11 @@ Result<GlobWalk, WalkError> start_walk(const std::filesystem::path& root,
   // The walk starts from a frame whose one entry is the base, at the first
   // component; a base that is no directory holds nothing to match.
   Frame& top = state->frames.emplace_back();
-  if (is_directory(base)) {
+  const DirectoryCheck base_check = check_directory(base);
+  if (base_check.is_directory) {
     top.entries.push_back(Entry{base, {0}, true, false});
+  } else if (base_check.error_number != 0) {
+    top.error = read_error_message(base, base_check.error_number);
   }
   return GlobWalk(std::move(state));
 }
@@ -314,7 +338,7 @@ void GlobWalk::State::enter(const Entry& directory) {
   if (needs_listing) {
     list(directory, active, frame);
   } else {
-    look_up(directory, active, false, frame.entries);
+    look_up(directory, active, false, frame.entries, frame.error);
   }
   std::sort(frame.entries.begin(), frame.entries.end(),
             [](const Entry& left, const Entry& right) { return left.path < right.path; });
@@ -367,7 +391,7 @@ void GlobWalk::State::list(const Entry& directory, Positions active, Frame& fram
   struct stat info {};
   if (!handle || ::fstat(::dirfd(handle.get()), &info) != 0) {
     frame.error = read_error_message(directory.path, errno);
-    look_up(directory, active, false, frame.entries);
+    look_up(directory, active, false, frame.entries, frame.error);
     return;
   }
   const DirectoryId id{info.st_dev, info.st_ino};
@@ -384,7 +408,7 @@ void GlobWalk::State::list(const Entry& directory, Positions active, Frame& fram
     }
   }
   frame.listed_id = id;
-  look_up(directory, active, true, frame.entries);
+  look_up(directory, active, true, frame.entries, frame.error);
 
   std::vector<Entry> entries;
   for (;;) {
@@ -408,7 +432,12 @@ void GlobWalk::State::list(const Entry& directory, Positions active, Frame& fram
     Entry entry{join(directory.path, name), std::move(reached), found->d_type == DT_DIR, false};
     // The entry's own type saves a stat, except for links, which are followed.
     if (found->d_type == DT_LNK || found->d_type == DT_UNKNOWN) {
-      entry.is_directory = is_directory(entry.path);
+      const DirectoryCheck check = check_directory(entry.path);
+      if (check.error_number != 0) {
+        keep_first(frame.error, read_error_message(entry.path, check.error_number));
+        continue;
+      }
+      entry.is_directory = check.is_directory;
     }
     if (can_lead_to_result(entry)) {
       entries.push_back(std::move(entry));
@@ -419,7 +448,7 @@ void GlobWalk::State::list(const Entry& directory, Positions active, Frame& fram
 }
 
 void GlobWalk::State::look_up(const Entry& directory, const Positions& active, bool dots_only,
-                              std::vector<Entry>& entries) const {
+                              std::vector<Entry>& entries, std::string& error) const {
   for (std::uint32_t position : active) {
     const Pattern& component = components[position];
     if (!component.is_literal() || (dots_only && !is_dot_name(component))) {
@@ -434,6 +463,9 @@ void GlobWalk::State::look_up(const Entry& directory, const Positions& active, b
       if (::stat(entry.path.c_str(), &info) == 0) {
         entry.is_directory = S_ISDIR(info.st_mode);
       } else if (::lstat(entry.path.c_str(), &info) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+          keep_first(error, read_error_message(entry.path, errno));
+        }
         continue; // nothing there, not even a dangling link
       }
     }

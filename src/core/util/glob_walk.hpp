@@ -29,7 +29,8 @@ public:
   ~GlobWalk();
 
   // The next matching path, or an error for a directory that could not be read
-  // (the walk goes on after it), or nothing once the walk is over.
+  // or a path whose kind the system could not tell, such as one longer than
+  // PATH_MAX (the walk goes on after it), or nothing once the walk is over.
   std::optional<Result<std::filesystem::path, WalkError>> next();
 
 private:
