@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
 #include <optional>
 #include <poll.h>
@@ -48,6 +49,26 @@ TEST(LockFile, a_second_holder_waits_then_gives_up_and_the_file_goes_with_the_lo
   ASSERT_EQ(::sigaction(SIGALRM, nullptr, &current), 0);
   EXPECT_EQ(current.sa_handler, SIG_DFL);
   EXPECT_TRUE(file_io::take_lock_file(folder.path(), k_name, milliseconds(0)));
+}
+
+// A process may be started with the timer's signal blocked (the mask is
+// inherited): the wait must end all the same.
+TEST(LockFile, a_wait_ends_where_the_timer_signal_was_blocked) {
+  TempDir folder;
+  auto held = file_io::take_lock_file(folder.path(), k_name, milliseconds(0));
+  ASSERT_TRUE(held);
+  auto waiting = std::async(std::launch::async, [&] {
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    ::pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+    auto lock = file_io::take_lock_file(folder.path(), k_name, milliseconds(50));
+    sigset_t after;
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &after);
+    return !lock && lock.error().reason == Reason::timed_out && sigismember(&after, SIGALRM) == 1;
+  });
+  ASSERT_EQ(waiting.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(waiting.get());
 }
 
 TEST(LockFile, a_group_that_may_write_the_folder_may_open_the_file) {

@@ -172,8 +172,9 @@ TEST_F(SessionFile, store_creates_private_folders_and_writes_the_compact_form) {
     ASSERT_EQ(::stat(folder.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0077, 0u) << folder;
   }
-  // Nothing but the state file is left behind.
-  EXPECT_EQ(std::distance(fs::directory_iterator(sessions()), fs::directory_iterator()), 1);
+  // Nothing but the state file and the sweep's stamp is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(sessions()), fs::directory_iterator()), 2);
+  EXPECT_TRUE(fs::is_regular_file(sessions() / ".last-sweep"));
 }
 
 TEST_F(SessionFile, folders_open_to_others_are_made_private_before_use) {
@@ -332,7 +333,8 @@ TEST_F(SessionFile, the_next_locked_run_replaces_a_temporary_file_left_behind) {
   }
   EXPECT_FALSE(fs::exists(left));
   EXPECT_EQ(load_session_state(state_file()), SessionState{});
-  EXPECT_EQ(std::distance(fs::directory_iterator(sessions()), fs::directory_iterator()), 2);
+  // The state file, its lock and the stamp of the sweep for old sessions.
+  EXPECT_EQ(std::distance(fs::directory_iterator(sessions()), fs::directory_iterator()), 3);
 }
 
 // The clean-up removes a session's lock file while holding it: a run that was
@@ -422,18 +424,21 @@ TEST_F(StaleSessions, a_sweep_removes_the_files_of_sessions_untouched_for_a_week
             Age(1));
 }
 
-// At most once a day, and not at all in a folder that has no stamp yet: it
-// has nothing old in it.
+// At most once a day. A folder without the stamp is not swept: the first
+// record stored there makes the stamp, and the first sweep comes a day later.
 TEST_F(StaleSessions, a_sweep_waits_for_its_day) {
   file("old.json", 8 * k_day);
   remove_stale_sessions(sessions());
-  EXPECT_EQ(names(), (std::set<std::string>{".last-sweep", "old.json"}));
+  EXPECT_EQ(names(), (std::set<std::string>{"old.json"}));
+  ASSERT_TRUE(store_session_state(sessions() / "new.json", m_state));
+  EXPECT_EQ(names(), (std::set<std::string>{".last-sweep", "new.json", "old.json"}));
+  remove_stale_sessions(sessions());
   set_age(sessions() / ".last-sweep", Age(23));
   remove_stale_sessions(sessions());
-  EXPECT_EQ(names(), (std::set<std::string>{".last-sweep", "old.json"}));
+  EXPECT_EQ(names(), (std::set<std::string>{".last-sweep", "new.json", "old.json"}));
   set_age(sessions() / ".last-sweep", Age(25));
   remove_stale_sessions(sessions());
-  EXPECT_EQ(names(), (std::set<std::string>{".last-sweep"}));
+  EXPECT_EQ(names(), (std::set<std::string>{".last-sweep", "new.json"}));
 }
 
 TEST_F(StaleSessions, files_of_another_user_are_left_alone) {

@@ -226,6 +226,17 @@ FileDescriptor open_lock_file(int folder, const std::string& name) {
   return lock_file;
 }
 
+// A folder that holds records gets the sweep's stamp with its first record,
+// so that the first sweep comes a day later.
+void stamp_new_folder(int folder) {
+  struct stat status {};
+  const std::string stamp(k_sweep_stamp);
+  if (::fstatat(folder, stamp.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+    ::close(::openat(folder, stamp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     0600));
+  }
+}
+
 // ---- storing in turn ----
 
 // Under the session's lock no other run writes its record, so the temporary
@@ -287,17 +298,17 @@ bool has_suffix(std::string_view name, std::string_view suffix) {
 // Claims the day's sweep: the stamp's time is the last sweep's. Holds the
 // stamp's lock while sweeping, so that runs finishing together sweep once.
 // Nothing when the last sweep was within the day, when another run sweeps, or
-// when there was no stamp yet (a new folder has nothing old in it).
+// when there is no stamp (the first record stored in a folder makes it).
 FileDescriptor claim_sweep(int folder, Clock::time_point now) {
   const std::string stamp(k_sweep_stamp);
   const auto due = [&](const struct stat& status) {
     return modified(status) <= now - k_sweep_interval || modified(status) > now;
   };
-  if (const auto status = own_file(folder, stamp); status && !due(*status)) {
+  if (const auto status = own_file(folder, stamp); !status || !due(*status)) {
     return {};
   }
-  FileDescriptor file(::openat(folder, stamp.c_str(),
-                               O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+  FileDescriptor file(
+      ::openat(folder, stamp.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat status {};
   if (!file.valid() || !file_io::lock_exclusively(file.get(), std::chrono::milliseconds(0)) ||
       ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || !owned_by_us(status) ||
@@ -472,16 +483,22 @@ bool store_session_state(const std::filesystem::path& file, const SessionState& 
   if (!folder.valid() || !text || !may_replace(folder.get(), where->file_name)) {
     return false;
   }
+  std::optional<bool> stored;
   if (lock.held()) {
-    if (auto stored = store_in_turn(folder.get(), where->file_name, *text)) {
-      return *stored;
-    }
+    stored = store_in_turn(folder.get(), where->file_name, *text);
   }
-  // Runs that hold no lock may store at once, so no run may take a temporary
-  // file it finds for a leftover: it may be another run's, about to be renamed.
-  return file_io::write_file_atomically_at(folder.get(), where->file_name, *text,
-                                           {.remove_leftovers = false, .keep_attributes = false})
-      .has_value();
+  if (!stored) {
+    // Runs that hold no lock may store at once, so no run may take a temporary
+    // file it finds for a leftover: it may be another run's, about to be renamed.
+    stored =
+        file_io::write_file_atomically_at(folder.get(), where->file_name, *text,
+                                          {.remove_leftovers = false, .keep_attributes = false})
+            .has_value();
+  }
+  if (*stored) {
+    stamp_new_folder(folder.get());
+  }
+  return *stored;
 }
 
 std::optional<SessionStateLock> lock_session_state(const std::filesystem::path& file,

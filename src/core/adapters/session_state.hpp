@@ -62,7 +62,9 @@ bool store_session_state(const std::filesystem::path& file, const SessionState& 
 
 // The same for the run that holds the session's `lock`: no other run is
 // writing, so the temporary file ".<id>.json.tmp" that a run killed before its
-// rename left behind is replaced. Without a held lock, as above.
+// rename left behind is replaced. Without a held lock, as above. Either way
+// the first record stored in the folder makes the stamp remove_stale_sessions
+// goes by.
 bool store_session_state(const std::filesystem::path& file, const SessionState& state,
                          const SessionStateLock& lock);
 
@@ -102,10 +104,10 @@ std::optional<SessionStateLock> lock_session_state(const std::filesystem::path& 
 // left beside them, when the record was not stored for seven days (or is
 // missing and the lock file is that old), and state or temporary files of
 // that age without a lock file. Looks at most once a day (the mtime of the
-// folder's ".last-sweep" says when it last did), only at regular files of the
-// user's own, never through a link, and never at a session whose lock another
-// run holds. Costs a directory listing once a day and a look at the stamp
-// otherwise.
+// folder's ".last-sweep" says when it last did; storing the first record in a
+// folder makes it), only at regular files of the user's own, never through a
+// link, and never at a session whose lock another run holds. Costs a directory
+// listing once a day and a look at the stamp otherwise.
 void remove_stale_sessions(const std::filesystem::path& folder);
 
 } // namespace quillstead::adapters

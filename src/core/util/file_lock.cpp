@@ -77,11 +77,22 @@ timespec as_timespec(std::chrono::nanoseconds duration) {
                   static_cast<long>((duration - seconds).count())};
 }
 
+sigset_t alarm_only() {
+  sigset_t alarm;
+  sigemptyset(&alarm);
+  sigaddset(&alarm, SIGALRM);
+  return alarm;
+}
+
 // A timer that signals the calling thread once `wait` has passed, and every
-// k_timer_repeat after that, until it goes away.
+// k_timer_repeat after that, until it goes away. The signal is let through
+// meanwhile: a mask that blocks it may be inherited from whoever started the
+// process, and the wait would then never end.
 class WakeUpTimer {
 public:
   explicit WakeUpTimer(std::chrono::milliseconds wait) {
+    const sigset_t alarm = alarm_only();
+    ::pthread_sigmask(SIG_UNBLOCK, &alarm, &m_previous_mask);
     sigevent event{};
     event.sigev_notify = SIGEV_THREAD_ID;
     event.sigev_signo = SIGALRM;
@@ -99,19 +110,15 @@ public:
   // Takes back a signal the timer sent but no wait received, before the
   // handler that would receive it is replaced.
   ~WakeUpTimer() {
-    if (!m_created) {
-      return;
+    const sigset_t alarm = alarm_only();
+    ::pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+    if (m_created) {
+      ::timer_delete(m_timer);
     }
-    sigset_t alarm;
-    sigemptyset(&alarm);
-    sigaddset(&alarm, SIGALRM);
-    sigset_t previous;
-    ::pthread_sigmask(SIG_BLOCK, &alarm, &previous);
-    ::timer_delete(m_timer);
     const timespec now{};
     while (::sigtimedwait(&alarm, nullptr, &now) == SIGALRM) {
     }
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &m_previous_mask, nullptr);
   }
   WakeUpTimer(const WakeUpTimer&) = delete;
   WakeUpTimer& operator=(const WakeUpTimer&) = delete;
@@ -119,6 +126,7 @@ public:
   bool armed() const { return m_armed; }
 
 private:
+  sigset_t m_previous_mask{};
   timer_t m_timer{};
   bool m_created = false;
   bool m_armed = false;
@@ -294,7 +302,8 @@ LockFile::~LockFile() {
 Result<LockFile, LockError> take_lock_file(const std::filesystem::path& folder,
                                            const std::string& name,
                                            std::chrono::milliseconds wait) {
-  FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // O_PATH: creating, locking and removing the file needs no right to list the folder.
+  FileDescriptor directory(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!directory.valid()) {
     return fail(LockError{LockError::Reason::system, errno, std::nullopt});
   }
@@ -302,7 +311,8 @@ Result<LockFile, LockError> take_lock_file(const std::filesystem::path& folder,
   for (;;) {
     auto file = open_lock_file(directory.get(), name);
     if (!file) {
-      if (file.error() == EACCES || file.error() == EROFS) {
+      // A folder that cannot be written, or that was removed.
+      if (file.error() == EACCES || file.error() == EROFS || file.error() == ENOENT) {
         struct stat status {};
         if (::fstatat(directory.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 &&
             errno == ENOENT) {

@@ -77,7 +77,8 @@ private:
 // there fails with ELOOP, anything but a regular file with EINVAL). A new one
 // is readable and writable only by the users who may write `folder`: its owner,
 // and its group or others where the folder gives them the right to write. When
-// the file is missing and `folder` cannot be written (EACCES, EROFS), the lock
+// the file is missing and cannot be made (a folder that cannot be written or
+// that was removed: EACCES, EROFS, ENOENT), the lock
 // holds nothing: no one who may change the folder is kept waiting by a user who
 // cannot. On a timeout the error names the holder when it said who it is.
 Result<LockFile, LockError> take_lock_file(const std::filesystem::path& folder,
