@@ -227,7 +227,10 @@ struct CrowdResult {
 
 // Starts `runs` processes of the program with the same input at one moment:
 // each waits at a gate (a pipe) until all exist, then runs. Their output goes
-// to files, so that a thousand of them need no descriptors of the test's.
+// to files, so that a thousand of them need no descriptors of the test's. They
+// run at a lower priority: a thousand processes at once would otherwise starve
+// the runs of tests beside them for longer than a waiting run waits for a
+// session's progress.
 CrowdResult run_crowd(int runs, const fs::path& cwd, const fs::path& tmpdir,
                       const std::string& input, const std::string& expected) {
   const TempDir outputs;
@@ -249,7 +252,7 @@ CrowdResult run_crowd(int runs, const fs::path& cwd, const fs::path& tmpdir,
       const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::chdir(cwd.c_str()) != 0 ||
-          ::setenv("TMPDIR", tmpdir.c_str(), 1) != 0) {
+          ::setenv("TMPDIR", tmpdir.c_str(), 1) != 0 || ::nice(10) == -1) {
         _exit(127);
       }
       ::dup2(in_fd, 0);
