@@ -48,7 +48,7 @@ set(quillstead_core_sources
   src/core/adapters/tool_dialect.cpp
   src/core/util/closest_name.cpp
   src/core/util/contained_path.cpp
-  src/core/util/directory_lock.cpp
+  src/core/util/file_lock.cpp
   src/core/util/file_io.cpp
   src/core/util/float_format.cpp
   src/core/util/git_directory.cpp

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -38,13 +39,14 @@ void print_line(std::string text) {
 }
 
 // The agent tool waits for the hook before it goes on, so a run that sees no
-// other run of the session finish for this long answers without the state.
+// other run of the session store its record for this long gives up its turn.
 constexpr std::chrono::milliseconds k_session_state_wait{1500};
 
 // Runs `answer` on the session's state and stores what it leaves there, the
-// read-modify-write under the session's lock. Without a session id, or when
-// another run holds the session too long, `answer` gets a fresh state that is
-// not stored.
+// read-modify-write under the session's lock. Without a session id `answer`
+// gets a fresh state that is not stored. A run that gives up its turn (another
+// run held the session too long) answers nothing: whatever it could say
+// without the record may be what another run of the session just said.
 template <typename Answer>
 std::optional<std::string> with_session_state(const std::optional<std::string>& session_id,
                                               Answer answer) {
@@ -55,12 +57,23 @@ std::optional<std::string> with_session_state(const std::optional<std::string>& 
   const auto state_file = adapters::session_state_path(*session_id);
   const auto lock = adapters::lock_session_state(state_file, k_session_state_wait);
   if (!lock) {
-    return answer(state);
+    return std::nullopt;
   }
   state = adapters::load_session_state(state_file).value_or(adapters::SessionState{});
   auto text = answer(state);
-  adapters::store_session_state(state_file, state);
+  adapters::store_session_state(state_file, state, *lock);
   return text;
+}
+
+// The answer is out once standard output is closed: an agent tool that reads
+// it to its end goes on while this run cleans up. Descriptor 1 then points to
+// /dev/null, so that nothing opened later takes its number.
+void finish_answer() {
+  const int null_device = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null_device >= 0) {
+    ::dup2(null_device, STDOUT_FILENO);
+    ::close(null_device);
+  }
 }
 
 // The repository and the skills of its suites.
@@ -149,6 +162,8 @@ int run_adapter_hook(AdapterTool tool, AdapterHookEvent event) {
         print_line(std::move(*shaped));
       }
     }
+    finish_answer();
+    adapters::remove_stale_sessions(adapters::sessions_folder());
   } catch (...) {
     // Silence is the hook's only failure mode.
   }

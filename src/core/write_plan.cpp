@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <sys/stat.h>
+#include <system_error>
 #include <utility>
 
 namespace quillstead {
@@ -20,6 +22,11 @@ namespace {
 // Long enough for any run that writes a repository's files, short enough that a
 // stuck one is reported rather than waited for.
 constexpr std::chrono::milliseconds k_lock_wait{10'000};
+// A hidden name, and a file that is there only while a command runs: the
+// root is the one folder that every command writes (quillstead.yaml), so its
+// writers are exactly the users who may create the file there. Inside .git it
+// would need a work tree, and one per root where several roots share a tree.
+constexpr std::string_view k_lock_file_name = ".quillstead.lock";
 
 std::string shown(const std::filesystem::path& path) {
   return "`" + utf8::to_valid(path.native()) + "`";
@@ -34,6 +41,27 @@ struct FreeDeleter {
 std::filesystem::path real_path_of(const std::filesystem::path& root) {
   std::unique_ptr<char, FreeDeleter> resolved(::realpath(root.c_str(), nullptr));
   return resolved ? std::filesystem::path(resolved.get()) : root;
+}
+
+// " (process 4242 of user alice: quillstead update)", or nothing.
+std::string holder_text(const std::optional<file_io::LockHolder>& holder) {
+  if (!holder) {
+    return "";
+  }
+  std::string text = " (process " + std::to_string(holder->pid);
+  if (!holder->user.empty()) {
+    text += " of user " + utf8::to_valid(holder->user);
+  }
+  if (!holder->command.empty()) {
+    text += ": " + utf8::to_valid(holder->command);
+  }
+  return text + ")";
+}
+
+std::string link_target_text(const std::filesystem::path& link) {
+  std::error_code error;
+  const auto target = std::filesystem::read_symlink(link, error);
+  return error ? "" : " to " + shown(target);
 }
 
 // Where the plan's writes may go: below the root, through a link only when it
@@ -208,17 +236,30 @@ Result<void, WriteError> WritePlan::commit() const {
   return {};
 }
 
-Result<file_io::DirectoryLock, WriteError> lock_repository(const std::filesystem::path& root) {
-  auto lock = file_io::lock_directory(root, k_lock_wait);
+Result<file_io::LockFile, WriteError> lock_repository(const std::filesystem::path& root) {
+  auto lock = file_io::take_lock_file(root, std::string(k_lock_file_name), k_lock_wait);
   if (lock) {
     return std::move(*lock);
   }
-  if (lock.error().reason == file_io::LockError::Reason::timed_out) {
+  const file_io::LockError& error = lock.error();
+  if (error.reason == file_io::LockError::Reason::timed_out) {
     return fail(WriteError{"another quillstead command is still changing this repository after " +
-                           std::to_string(k_lock_wait.count() / 1000) +
-                           " seconds; try again once it has finished"});
+                           std::to_string(k_lock_wait.count() / 1000) + " seconds" +
+                           holder_text(error.holder) + "; try again once it has finished"});
   }
-  return fail(WriteError{file_io::os_error_text(lock.error().error_number)});
+  const std::filesystem::path file = root / k_lock_file_name;
+  switch (error.error_number) {
+  case ELOOP:
+    return fail(WriteError{shown(file) + " is a symbolic link" + link_target_text(file) +
+                           "; the repository's lock is never taken through a link. Remove it "
+                           "and try again; nothing was written"});
+  case EINVAL:
+    return fail(WriteError{shown(file) +
+                           " is not a regular file, so it cannot be the "
+                           "repository's lock. Remove it and try again; nothing was written"});
+  default:
+    return fail(WriteError{file_io::os_error_text(error.error_number)});
+  }
 }
 
 } // namespace quillstead

@@ -8,7 +8,7 @@
 // of the same role (written_paths.hpp): any other link stops the whole plan
 // before anything is written.
 
-#include "util/directory_lock.hpp"
+#include "util/file_lock.hpp"
 #include "util/result.hpp"
 
 #include <filesystem>
@@ -68,7 +68,11 @@ private:
 
 // The commands that change a repository's files take turns: each holds this lock
 // from its first read to its last write, so none of them loses another's
-// change. Waits a few seconds for a command that holds it, then fails.
-Result<file_io::DirectoryLock, WriteError> lock_repository(const std::filesystem::path& root);
+// change. The lock is the file .quillstead.lock in the root, which exists only
+// while a command holds it and which only the root's writers can open, so a
+// user who may only read the repository cannot hold its writers up. Waits ten
+// seconds for a command that holds it, then fails naming the holder; fails too
+// when something else is in the lock file's place.
+Result<file_io::LockFile, WriteError> lock_repository(const std::filesystem::path& root);
 
 } // namespace quillstead

@@ -7,13 +7,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using quillstead::e2e::read_file;
@@ -22,6 +26,7 @@ using quillstead::e2e::RunOptions;
 using quillstead::e2e::RunResult;
 using quillstead::e2e::standard_text;
 using quillstead::e2e::TempDir;
+using quillstead::e2e::write_file;
 
 namespace {
 
@@ -144,14 +149,14 @@ TEST_F(ConcurrentHooks, never_leave_a_broken_state_file_nor_print_a_broken_answe
   // Runs of one session take turns, so no prompt is lost.
   EXPECT_EQ(json::parse(final_text)["prompt_count"].get<int>(), prompts.load());
 
-  // Only the state file and the session's lock are left: no temporary file of
-  // any run stays behind.
+  // Only the state file, the session's lock and the stamp of the sweep for old
+  // sessions are left: no temporary file of any run stays behind.
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(sessions())) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{std::string(k_session) + ".json",
+  EXPECT_EQ(names, (std::vector<std::string>{".last-sweep", std::string(k_session) + ".json",
                                              std::string(k_session) + ".json.lock"}));
 }
 
@@ -211,4 +216,101 @@ TEST_F(ConcurrentHooks, parallel_tool_calls_of_one_session_give_a_standard_once)
     EXPECT_EQ(answers.load(), 1) << "round " << round;
     EXPECT_TRUE(problems.empty()) << problems.front();
   }
+}
+
+namespace {
+
+struct CrowdResult {
+  int answers = 0; // runs that gave the standard
+  std::vector<std::string> problems;
+};
+
+// Starts `runs` processes of the program with the same input at one moment:
+// each waits at a gate (a pipe) until all exist, then runs. Their output goes
+// to files, so that a thousand of them need no descriptors of the test's. They
+// run at a lower priority: a thousand processes at once would otherwise starve
+// the runs of tests beside them for longer than a waiting run waits for a
+// session's progress.
+CrowdResult run_crowd(int runs, const fs::path& cwd, const fs::path& tmpdir,
+                      const std::string& input, const std::string& expected) {
+  const TempDir outputs;
+  write_file(outputs / "input.json", input);
+  const std::string program = quillstead::e2e::quillstead_binary().string();
+  int gate[2];
+  EXPECT_EQ(::pipe(gate), 0);
+  std::vector<pid_t> children;
+  for (int run = 0; run < runs; ++run) {
+    const std::string out = (outputs / (std::to_string(run) + ".out")).string();
+    const std::string err = (outputs / (std::to_string(run) + ".err")).string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(gate[1]);
+      char byte = 0;
+      while (::read(gate[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+      const int in_fd = ::open((outputs / "input.json").c_str(), O_RDONLY);
+      const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::chdir(cwd.c_str()) != 0 ||
+          ::setenv("TMPDIR", tmpdir.c_str(), 1) != 0 || ::nice(10) == -1) {
+        _exit(127);
+      }
+      ::dup2(in_fd, 0);
+      ::dup2(out_fd, 1);
+      ::dup2(err_fd, 2);
+      ::execl(program.c_str(), program.c_str(), "adapter-hook", "claude-code", "--event",
+              "pre-tool-use", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (child < 0) {
+      break;
+    }
+    children.push_back(child);
+  }
+  ::close(gate[0]);
+  ::close(gate[1]);
+  CrowdResult result;
+  for (std::size_t run = 0; run < children.size(); ++run) {
+    int status = 0;
+    while (::waitpid(children[run], &status, 0) < 0 && errno == EINTR) {
+    }
+    const std::string out = read_file(outputs / (std::to_string(run) + ".out"));
+    const std::string err = read_file(outputs / (std::to_string(run) + ".err"));
+    const bool gave = out.find(expected) != std::string::npos;
+    result.answers += gave ? 1 : 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !err.empty() || (!gave && !out.empty())) {
+      result.problems.push_back("status " + std::to_string(status) + ": " + out + err);
+    }
+  }
+  if (children.size() != static_cast<std::size_t>(runs)) {
+    result.problems.push_back("started only " + std::to_string(children.size()) + " runs");
+  }
+  return result;
+}
+
+} // namespace
+
+// A crowd of tool-use runs of one session started at one moment, as when an
+// agent reads a whole folder at once: they take turns in the kernel's queue,
+// the standard comes exactly once, and no run gives up on a session that makes
+// progress. (The time the crowd takes is a figure of bench/run.)
+TEST_F(ConcurrentHooks, a_crowd_of_runs_of_one_session_gives_the_standard_once) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Each run is some ten times slower under the sanitizers.
+  constexpr int k_runs = 200;
+#else
+  constexpr int k_runs = 1000;
+#endif
+  m_repo.write("docs/quillstead/sql.md",
+               standard_text("sql", "paths: [\"db/**\"]\n", "Never edit an applied migration."));
+  const json input = {{"session_id", "crowd"},
+                      {"cwd", m_repo.path().string()},
+                      {"tool_name", "Read"},
+                      {"tool_input", {{"file_path", (m_repo / "db" / "001.sql").string()}}}};
+  const CrowdResult crowd = run_crowd(k_runs, m_repo.path(), m_tmp.path(), input.dump(),
+                                      "- sql: Never edit an applied migration.");
+  EXPECT_EQ(crowd.answers, 1);
+  EXPECT_TRUE(crowd.problems.empty())
+      << crowd.problems.size()
+      << " problems, the first: " << (crowd.problems.empty() ? "" : crowd.problems.front());
 }

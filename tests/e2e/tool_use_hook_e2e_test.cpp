@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <sys/file.h>
 #include <unistd.h>
 
 using quillstead::e2e::expect_silence;
@@ -162,16 +161,21 @@ TEST_F(ToolUseHook, what_the_prompt_gave_counts_until_a_compaction) {
 // Another run that holds the session for too long (here: the test) does not
 // hold the tool up: the answer comes without the session's record, and
 // nothing is stored.
-TEST_F(ToolUseHook, a_session_held_by_another_run_is_answered_without_its_state) {
+// A run that waits in vain for its turn (another run holds the session and
+// stores nothing) says nothing: without the record it could only repeat what
+// another run of the session may just have given.
+TEST_F(ToolUseHook, a_run_that_gives_up_its_turn_says_nothing) {
   const fs::path sessions = m_tmp / "quillstead" / "sessions";
   fs::create_directories(sessions);
   fs::permissions(m_tmp / "quillstead", fs::perms::owner_all);
   fs::permissions(sessions, fs::perms::owner_all);
   const int lock = ::open((sessions / "s1.json.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(lock, 0);
-  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
-  EXPECT_EQ(file_tool("Read", "db/migrations/001_init.sql").out, k_sql_answer);
-  EXPECT_EQ(file_tool("Read", "db/migrations/001_init.sql").out, k_sql_answer);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(lock, F_OFD_SETLK, &whole), 0);
+  expect_silence(file_tool("Read", "db/migrations/001_init.sql"));
   EXPECT_FALSE(fs::exists(sessions / "s1.json"));
   ::close(lock);
   EXPECT_EQ(file_tool("Read", "db/migrations/001_init.sql").out, k_sql_answer);

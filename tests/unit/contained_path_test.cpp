@@ -1,6 +1,5 @@
 #include "temp_dir.hpp"
 #include "util/contained_path.hpp"
-#include "util/directory_lock.hpp"
 
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -88,16 +87,4 @@ TEST(IsWithin, compares_whole_components) {
   EXPECT_TRUE(file_io::is_within("/a", "/"));
   EXPECT_FALSE(file_io::is_within("/ab", "/a"));
   EXPECT_FALSE(file_io::is_within("/", "/a"));
-}
-
-TEST(DirectoryLock, a_second_holder_waits_then_gives_up) {
-  TempDir repo;
-  auto first = file_io::lock_directory(repo.path(), std::chrono::milliseconds(0));
-  ASSERT_TRUE(first);
-  auto second = file_io::lock_directory(repo.path(), std::chrono::milliseconds(50));
-  ASSERT_FALSE(second);
-  EXPECT_EQ(second.error().reason, file_io::LockError::Reason::timed_out);
-
-  { auto released = std::move(*first); }
-  EXPECT_TRUE(file_io::lock_directory(repo.path(), std::chrono::milliseconds(0)));
 }

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -171,8 +172,9 @@ TEST_F(SessionFile, store_creates_private_folders_and_writes_the_compact_form) {
     ASSERT_EQ(::stat(folder.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0077, 0u) << folder;
   }
-  // Nothing but the state file is left behind.
-  EXPECT_EQ(std::distance(fs::directory_iterator(sessions()), fs::directory_iterator()), 1);
+  // Nothing but the state file and the sweep's stamp is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(sessions()), fs::directory_iterator()), 2);
+  EXPECT_TRUE(fs::is_regular_file(sessions() / ".last-sweep"));
 }
 
 TEST_F(SessionFile, folders_open_to_others_are_made_private_before_use) {
@@ -313,6 +315,145 @@ TEST_F(SessionFile, a_linked_lock_file_is_not_used) {
   ASSERT_TRUE(first && second);
   EXPECT_FALSE(first->held() || second->held());
   EXPECT_TRUE(fs::is_symlink(sessions() / "s1.json.lock"));
+}
+
+// A run killed between writing and renaming leaves its temporary file; the
+// next run that holds the session's lock replaces it. A run without the lock
+// leaves such files alone: they may be another run's, about to be renamed.
+TEST_F(SessionFile, the_next_locked_run_replaces_a_temporary_file_left_behind) {
+  fs::create_directories(sessions());
+  const fs::path left = sessions() / ".s1.json.tmp";
+  write(left, "{\"prompt_count\":");
+  EXPECT_TRUE(store_session_state(state_file(), m_state));
+  EXPECT_TRUE(fs::exists(left));
+  {
+    const auto lock = lock_session_state(state_file(), std::chrono::milliseconds(0));
+    ASSERT_TRUE(lock && lock->held());
+    EXPECT_TRUE(store_session_state(state_file(), SessionState{}, *lock));
+  }
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_EQ(load_session_state(state_file()), SessionState{});
+  // The state file, its lock and the stamp of the sweep for old sessions.
+  EXPECT_EQ(std::distance(fs::directory_iterator(sessions()), fs::directory_iterator()), 3);
+}
+
+// The clean-up removes a session's lock file while holding it: a run that was
+// waiting for that file takes the one now at its name.
+TEST_F(SessionFile, a_run_waiting_for_a_removed_lock_file_takes_the_new_one) {
+  using std::chrono::milliseconds;
+  auto removed = lock_session_state(state_file(), milliseconds(0));
+  ASSERT_TRUE(removed && removed->held());
+  auto waiting = std::async(std::launch::async,
+                            [&] { return lock_session_state(state_file(), milliseconds(5000)); });
+  std::this_thread::sleep_for(milliseconds(200));
+  fs::remove(sessions() / "s1.json.lock");
+  auto replacement = lock_session_state(state_file(), milliseconds(0));
+  ASSERT_TRUE(replacement && replacement->held());
+  removed.reset();
+  EXPECT_EQ(waiting.wait_for(milliseconds(300)), std::future_status::timeout);
+  replacement.reset();
+  ASSERT_EQ(waiting.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  const auto taken = waiting.get();
+  EXPECT_TRUE(taken && taken->held());
+}
+
+// ---- removing old sessions ----
+
+class StaleSessions : public SessionFile {
+protected:
+  using Age = std::chrono::hours;
+
+  StaleSessions() { fs::create_directories(sessions()); }
+
+  void file(const std::string& name, Age age) const {
+    write(sessions() / name, "");
+    set_age(sessions() / name, age);
+  }
+  static void set_age(const fs::path& path, Age age) {
+    fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+  }
+  std::set<std::string> names() const {
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(sessions())) {
+      found.insert(entry.path().filename().string());
+    }
+    return found;
+  }
+};
+
+constexpr std::chrono::hours k_day{24};
+
+TEST_F(StaleSessions, a_sweep_removes_the_files_of_sessions_untouched_for_a_week) {
+  file(".last-sweep", 2 * k_day);
+  // Untouched for eight days: the record, its lock and a leftover go.
+  file("old.json", 8 * k_day);
+  file("old.json.lock", 30 * k_day);
+  file(".old.json.tmp", 8 * k_day);
+  // Stored an hour ago: stays, however old its lock file.
+  file("recent.json", Age(1));
+  file("recent.json.lock", 30 * k_day);
+  file(".recent.json.tmp", 8 * k_day);
+  // A lock file without a record: goes when it is a week old.
+  file("never-stored.json.lock", 8 * k_day);
+  file("just-started.json.lock", Age(1));
+  // Files without a lock: a record, and a leftover of a run that held none.
+  file("unlocked.json", 8 * k_day);
+  file(".unlocked.json.123-456-7.tmp", 8 * k_day);
+  file(".unlocked.json.123-456-8.tmp", Age(1));
+  // A session another run holds is left alone, however old.
+  file("busy.json", 8 * k_day);
+  const auto busy = lock_session_state(sessions() / "busy.json", std::chrono::milliseconds(0));
+  ASSERT_TRUE(busy && busy->held());
+  set_age(sessions() / "busy.json.lock", 8 * k_day);
+  // Not the sweep's: other names, links, folders.
+  file("notes.txt", 8 * k_day);
+  write(m_root / "outside.json", "");
+  set_age(m_root / "outside.json", 8 * k_day);
+  fs::create_symlink(m_root / "outside.json", sessions() / "link.json");
+  fs::create_directory(sessions() / "folder.json");
+
+  remove_stale_sessions(sessions());
+
+  EXPECT_EQ(names(), (std::set<std::string>{
+                         ".last-sweep", "recent.json", "recent.json.lock", ".recent.json.tmp",
+                         "just-started.json.lock", ".unlocked.json.123-456-8.tmp", "busy.json",
+                         "busy.json.lock", "notes.txt", "link.json", "folder.json"}));
+  EXPECT_TRUE(fs::exists(m_root / "outside.json"));
+  // The stamp says the sweep was done now.
+  EXPECT_LT(fs::file_time_type::clock::now() - fs::last_write_time(sessions() / ".last-sweep"),
+            Age(1));
+}
+
+// At most once a day. A folder without the stamp is not swept: the first
+// record stored there makes the stamp, and the first sweep comes a day later.
+TEST_F(StaleSessions, a_sweep_waits_for_its_day) {
+  file("old.json", 8 * k_day);
+  remove_stale_sessions(sessions());
+  EXPECT_EQ(names(), (std::set<std::string>{"old.json"}));
+  ASSERT_TRUE(store_session_state(sessions() / "new.json", m_state));
+  EXPECT_EQ(names(), (std::set<std::string>{".last-sweep", "new.json", "old.json"}));
+  remove_stale_sessions(sessions());
+  set_age(sessions() / ".last-sweep", Age(23));
+  remove_stale_sessions(sessions());
+  EXPECT_EQ(names(), (std::set<std::string>{".last-sweep", "new.json", "old.json"}));
+  set_age(sessions() / ".last-sweep", Age(25));
+  remove_stale_sessions(sessions());
+  EXPECT_EQ(names(), (std::set<std::string>{".last-sweep", "new.json"}));
+}
+
+TEST_F(StaleSessions, files_of_another_user_are_left_alone) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to give files away";
+  }
+  file(".last-sweep", 2 * k_day);
+  file("theirs.json", 8 * k_day);
+  file(".theirs.json.1-2-3.tmp", 8 * k_day);
+  for (const char* name : {"theirs.json", ".theirs.json.1-2-3.tmp"}) {
+    ASSERT_EQ(::chown((sessions() / name).c_str(), 65534, 65534), 0);
+  }
+  remove_stale_sessions(sessions());
+  EXPECT_EQ(names(),
+            (std::set<std::string>{".last-sweep", "theirs.json", ".theirs.json.1-2-3.tmp"}));
 }
 
 } // namespace

@@ -41,24 +41,38 @@ std::optional<SessionState> parse_session_state(std::string_view text);
 // ascending, no trailing newline. Nothing when a key is not valid UTF-8.
 std::optional<std::string> encode_session_state(const SessionState& state);
 
-// The temporary directory ($TMPDIR, else /tmp), then quillstead/sessions/<id>.json.
+// The temporary directory ($TMPDIR, else /tmp), then quillstead/sessions.
+std::filesystem::path sessions_folder();
+
+// sessions_folder(), then <id>.json.
 std::filesystem::path session_state_path(std::string_view session_id);
 
 // The state stored at `file` (a path of the form session_state_path gives), or
 // nothing when it is missing, unreadable or invalid, or not to be trusted.
 std::optional<SessionState> load_session_state(const std::filesystem::path& file);
 
+class SessionStateLock;
+
 // Replaces the state at `file` through a temporary file renamed over it, creating
 // missing folders (the two nearest with mode 0700). Returns false, having written
 // nothing, where loading would not trust the file, or on any failure. Runs of
-// one session may store at once: the last rename wins, and none removes
-// another's temporary file.
+// one session that hold no lock may store at once: the last rename wins, and
+// none removes another's temporary file.
 bool store_session_state(const std::filesystem::path& file, const SessionState& state);
+
+// The same for the run that holds the session's `lock`: no other run is
+// writing, so the temporary file ".<id>.json.tmp" that a run killed before its
+// rename left behind is replaced. Without a held lock, as above. Either way
+// the first record stored in the folder makes the stamp remove_stale_sessions
+// goes by.
+bool store_session_state(const std::filesystem::path& file, const SessionState& state,
+                         const SessionStateLock& lock);
 
 // Held by one run from reading a session's state to storing it again: an agent
 // tool runs the hooks of parallel tool calls at the same time, and two runs
 // that both read the old state would both give the same standard. Released
-// when it goes away.
+// when it goes away. A lock that holds nothing stands for a run that could not
+// lock at all and goes on unlocked.
 class SessionStateLock {
 public:
   // Holds nothing: where no lock can be had at all.
@@ -73,14 +87,27 @@ private:
 
 // Takes the lock of the session whose state is at `file`: an empty file beside
 // it, named like it with ".lock" added, created (with the folders, as storing
-// does) when missing and kept afterwards. Nothing only when the session makes
-// no progress for `wait` while another run holds it (each store by another
-// run starts the wait afresh), or stays busy for more than thirty seconds in
-// all. Where no lock can be had at all (folders that storing would not trust,
-// a sessions folder that cannot be written, a lock file that is not a regular
-// file of the user's own) the lock holds nothing: loading and storing then
-// refuse or fail by themselves, as they would anyway.
+// does) when missing and kept afterwards. The run sleeps until the lock is
+// its turn, looking at the session once per `wait`. Nothing when it saw no
+// store of the session's record during a whole `wait` (so between one and two
+// `wait`s after the last store it saw) while another run held the lock, or
+// when the session stayed busy for more than thirty seconds in all. Where no
+// lock can be had at all (folders that storing would not trust, a sessions
+// folder that cannot be written, a lock file that is not a regular file of the
+// user's own, a file system without locks) the lock holds nothing: loading and
+// storing then refuse or fail by themselves, as they would anyway.
 std::optional<SessionStateLock> lock_session_state(const std::filesystem::path& file,
                                                    std::chrono::milliseconds wait);
+
+// Removes the sessions untouched for seven days from `folder` (a path of the
+// form sessions_folder gives): the record, its lock file and a temporary file
+// left beside them, when the record was not stored for seven days (or is
+// missing and the lock file is that old), and state or temporary files of
+// that age without a lock file. Looks at most once a day (the mtime of the
+// folder's ".last-sweep" says when it last did; storing the first record in a
+// folder makes it), only at regular files of the user's own, never through a
+// link, and never at a session whose lock another run holds. Costs a directory
+// listing once a day and a look at the stamp otherwise.
+void remove_stale_sessions(const std::filesystem::path& folder);
 
 } // namespace quillstead::adapters
