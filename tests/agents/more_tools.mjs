@@ -636,10 +636,11 @@ async function run_every_adapter_scenario(root, binary, copilot_cache) {
     skills.length === 31 && twice.length === 0,
     `not once: ${twice.map((skill) => skill.dir).join(", ")}`,
   );
-  // Each session's record sits beside the lock its runs take in turn.
+  // Each session's record sits beside the lock its runs take in turn, and the
+  // folder keeps the hidden stamp of its daily clean-up.
   const session_files = fs
     .readdirSync(path.join(run.tmp, "quillstead", "sessions"))
-    .filter((file) => !file.endsWith(".lock"));
+    .filter((file) => file.endsWith(".json") && !file.startsWith("."));
   const state = parse_json(read_or_empty(path.join(run.tmp, "quillstead", "sessions", session_files[0] ?? "-")));
   check(
     "one session's state, counting one prompt: Claude Code's runs recorded nothing",
