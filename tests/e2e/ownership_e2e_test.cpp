@@ -40,7 +40,7 @@ const std::string k_stranger_text = "user (uid 4242),";
 // "dir/" is a folder, "name -> target" a link, a .md file a must-read standard
 // named after it, any other file "version: 1" (a configuration without suites).
 struct Entry {
-  std::string spec;
+  std::string layout;
   unsigned owner;
 };
 
@@ -56,19 +56,19 @@ struct OwnerCase {
 };
 
 void make_entry(const fs::path& top, const Entry& entry) {
-  const std::size_t arrow = entry.spec.find(" -> ");
-  const fs::path path = top / entry.spec.substr(0, arrow);
+  const std::size_t arrow = entry.layout.find(" -> ");
+  const fs::path path = top / entry.layout.substr(0, arrow);
   fs::create_directories(path.parent_path());
   if (arrow != std::string::npos) {
-    fs::create_symlink(entry.spec.substr(arrow + 4), path);
-  } else if (entry.spec.ends_with('/')) {
+    fs::create_symlink(entry.layout.substr(arrow + 4), path);
+  } else if (entry.layout.ends_with('/')) {
     fs::create_directories(path);
   } else {
     const std::string id = path.stem().string();
     quillstead::e2e::write_file(
         path, path.extension() == ".md" ? standard_text(id, "must-read: true\n") : "version: 1\n");
   }
-  ASSERT_EQ(::lchown(path.c_str(), entry.owner, entry.owner), 0) << entry.spec;
+  ASSERT_EQ(::lchown(path.c_str(), entry.owner, entry.owner), 0) << entry.layout;
 }
 
 // Every folder open to all, every file readable by all, so that only the
