@@ -22,7 +22,7 @@ CheckError invalid_configuration(const ConfigError& error) {
 }
 
 std::string shown(const std::filesystem::path& path) {
-  return "`" + utf8::to_valid(path.native()) + "`";
+  return utf8::backticked(path.native());
 }
 
 // What lstat says is at the path, or nothing when nothing is there. A failure

@@ -41,8 +41,8 @@ Result<void, HomeFolderError> refuse_home_folder(const std::filesystem::path& fo
     return {};
   }
   return fail(HomeFolderError{
-      "`" + utf8::to_valid(home->native()) +
-      "` is your home folder, not a project: the agent tools' settings there "
+      utf8::backticked(home->native()) +
+      " is your home folder, not a project: the agent tools' settings there "
       "(~/.claude/settings.json and the like) apply to every project, so quillstead is not set "
       "up here; run this in a project's folder"});
 }

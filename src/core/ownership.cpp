@@ -52,7 +52,7 @@ std::string owner_text(uid_t owner) {
 OwnershipError untrusted(const std::filesystem::path& shown, uid_t owner, const char* linked) {
   const std::string what =
       linked == nullptr ? "belongs" : "leads to " + std::string(linked) + " that belongs";
-  return OwnershipError{"`" + utf8::to_valid(shown.native()) + "` " + what + " to another " +
+  return OwnershipError{utf8::backticked(shown.native()) + " " + what + " to another " +
                         owner_text(owner) +
                         " so it is not used; if you trust it, take ownership of it (chown) or "
                         "run quillstead as that user"};

@@ -35,7 +35,7 @@ namespace {
 using file_io::FileDescriptor;
 
 std::string shown(const std::filesystem::path& path) {
-  return "`" + utf8::to_valid(path.native()) + "`";
+  return utf8::backticked(path.native());
 }
 
 // An entry of a folder, as lstat describes it: a dangling or looping link

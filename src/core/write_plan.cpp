@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 #include <system_error>
@@ -29,18 +27,14 @@ constexpr std::chrono::milliseconds k_lock_wait{10'000};
 constexpr std::string_view k_lock_file_name = ".quillstead.lock";
 
 std::string shown(const std::filesystem::path& path) {
-  return "`" + utf8::to_valid(path.native()) + "`";
+  return utf8::backticked(path.native());
 }
-
-struct FreeDeleter {
-  void operator()(char* text) const { std::free(text); }
-};
 
 // The root's real path, or the root as given when it has none (resolving then
 // fails with the system's text).
 std::filesystem::path real_path_of(const std::filesystem::path& root) {
-  std::unique_ptr<char, FreeDeleter> resolved(::realpath(root.c_str(), nullptr));
-  return resolved ? std::filesystem::path(resolved.get()) : root;
+  auto resolved = file_io::real_path(root);
+  return resolved ? std::move(*resolved) : root;
 }
 
 // " (process 4242 of user alice: quillstead update)", or nothing.

@@ -21,15 +21,6 @@ struct FreeDeleter {
   void operator()(char* text) const { std::free(text); }
 };
 
-// realpath(3): the path with every link resolved; fails when any part is missing.
-Result<std::filesystem::path, int> real_path(const std::filesystem::path& path) {
-  std::unique_ptr<char, FreeDeleter> resolved(::realpath(path.c_str(), nullptr));
-  if (!resolved) {
-    return fail(errno);
-  }
-  return std::filesystem::path(resolved.get());
-}
-
 std::filesystem::path link_text(const std::filesystem::path& link) {
   std::vector<char> buffer(static_cast<std::size_t>(PATH_MAX) + 1);
   const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size() - 1);
@@ -44,6 +35,14 @@ bool names_directory(const std::filesystem::path& path) {
 }
 
 } // namespace
+
+Result<std::filesystem::path, int> real_path(const std::filesystem::path& path) {
+  std::unique_ptr<char, FreeDeleter> resolved(::realpath(path.c_str(), nullptr));
+  if (!resolved) {
+    return fail(errno);
+  }
+  return std::filesystem::path(resolved.get());
+}
 
 bool is_within(const std::filesystem::path& path, const std::filesystem::path& directory) {
   const std::string& inner = path.native();

@@ -42,6 +42,10 @@ Result<std::filesystem::path, ContainedPathError>
 resolve_contained(const std::filesystem::path& directory, const std::filesystem::path& relative,
                   const LinkFilter& follow = {});
 
+// realpath(3): the path with every link resolved, or the errno when any part
+// is missing or cannot be looked at.
+Result<std::filesystem::path, int> real_path(const std::filesystem::path& path);
+
 // True when `path` is `directory` or below it; both are real paths.
 bool is_within(const std::filesystem::path& path, const std::filesystem::path& directory);
 

@@ -1,5 +1,7 @@
 #include "file_lock.hpp"
 
+#include "user_account.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -179,28 +181,10 @@ std::string command_line_of(pid_t pid) {
   return text.size() > k_longest_command ? text.substr(0, k_longest_command) + "..." : text;
 }
 
-// The name /etc/passwd gives the user, else the number. (The program is
-// linked statically, where the name service's other sources are not at hand.)
+// The user's account name, else the number.
 std::string user_name_of(uid_t uid) {
-  std::string users;
-  const FileDescriptor file(::open("/etc/passwd", O_RDONLY | O_CLOEXEC));
-  if (file.valid() && read_all(file.get(), users)) {
-    const std::string wanted = ":" + std::to_string(uid) + ":";
-    std::size_t start = 0;
-    while (start < users.size()) {
-      const std::size_t end = std::min(users.find('\n', start), users.size());
-      const std::string_view line(users.data() + start, end - start);
-      // name:password:uid:...
-      const std::size_t name_end = line.find(':');
-      const std::size_t password_end =
-          name_end == std::string_view::npos ? name_end : line.find(':', name_end + 1);
-      if (password_end != std::string_view::npos && line.substr(password_end).starts_with(wanted)) {
-        return std::string(line.substr(0, name_end));
-      }
-      start = end + 1;
-    }
-  }
-  return std::to_string(uid);
+  auto account = user_account::find_user_account(uid);
+  return account ? std::move(account->name) : std::to_string(uid);
 }
 
 // The process that marked the lock `fd` waits for, when one did.

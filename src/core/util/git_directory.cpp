@@ -1,9 +1,8 @@
 #include "git_directory.hpp"
 
+#include "contained_path.hpp"
 #include "file_io.hpp"
 
-#include <cstdlib>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,18 +12,6 @@ namespace quillstead::file_io {
 namespace {
 
 constexpr std::string_view k_gitdir_prefix = "gitdir: ";
-
-struct FreeDeleter {
-  void operator()(char* text) const { std::free(text); }
-};
-
-std::optional<std::filesystem::path> real_path(const std::filesystem::path& path) {
-  std::unique_ptr<char, FreeDeleter> resolved(::realpath(path.c_str(), nullptr));
-  if (!resolved) {
-    return std::nullopt;
-  }
-  return std::filesystem::path(resolved.get());
-}
 
 // The path on the file's first line after "gitdir: ", as git reads it: the
 // line's end, with any carriage return or trailing blanks, is not part of it.
@@ -59,7 +46,8 @@ std::vector<std::filesystem::path> git_directories(const std::filesystem::path& 
   }
   if (const auto named = named_gitdir(*real_entry)) {
     const std::filesystem::path place = named->is_absolute() ? *named : *real_root / *named;
-    directories.push_back(real_path(place).value_or(place.lexically_normal()));
+    const auto real_place = real_path(place);
+    directories.push_back(real_place ? *real_place : place.lexically_normal());
   }
   return directories;
 }

@@ -132,4 +132,8 @@ std::string to_valid(std::string_view bytes) {
   return out;
 }
 
+std::string backticked(std::string_view bytes) {
+  return "`" + to_valid(bytes) + "`";
+}
+
 } // namespace quillstead::utf8

@@ -32,4 +32,8 @@ std::size_t count_utf16_units(std::string_view bytes);
 // The text with each ill-formed sequence replaced by U+FFFD.
 std::string to_valid(std::string_view bytes);
 
+// to_valid between backticks: how a message names a file or a value, whatever
+// bytes its name holds.
+std::string backticked(std::string_view bytes);
+
 } // namespace quillstead::utf8
