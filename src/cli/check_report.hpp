@@ -1,21 +1,21 @@
 #pragma once
 
-// The text of `check --all`: its problems as lines of text, one JSON array,
-// or GitHub workflow commands, and the exit status they call for.
+// What every form of the `check --all` report shares: the words and the
+// summary line it is written with, and the exit status it calls for. The
+// forms themselves are renderers of output_format.
 
-#include "command_line.hpp"
 #include "diagnostics/check_all.hpp"
 
 #include <string>
+#include <string_view>
 
 namespace quillstead::cli {
 
-// Everything the command writes to standard output but the last newline.
-// Text and GitHub end with the summary line "quillstead check: N standards,
-// E errors, W warnings"; JSON is the array alone. Control characters are
-// escaped in every form, bytes that are not UTF-8 are written as U+FFFD, and
-// no text line begins with a path's own ":".
-std::string render_check_report(const diagnostics::CheckAllReport& report, CheckFormat format);
+// "error" or "warning".
+std::string_view severity_word(diagnostics::Severity severity);
+
+// "quillstead check: N standards, E errors, W warnings", without a newline.
+std::string check_summary_line(const diagnostics::CheckAllReport& report);
 
 // 1 when there is an error, or a warning under `strict`; else 0.
 int check_report_status(const diagnostics::CheckAllReport& report, bool strict);

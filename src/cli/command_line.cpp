@@ -5,7 +5,6 @@
 #include "util/utf8.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <span>
 #include <string_view>
@@ -25,23 +24,7 @@ constexpr std::string_view k_about = "Agent-context and documentation-governance
 constexpr std::string_view k_help_command_help =
     "Print this message or the help of the given subcommand(s)";
 
-enum class ArgumentId {
-  prompt,
-  paths,
-  explain,
-  tool,
-  event,
-  list_format,
-  standard_id,
-  all,
-  strict,
-  check_format
-};
-
-constexpr std::string_view k_list_formats[] = {"text", "json"};
-
-// In the order of CheckFormat, whose value is the index here.
-constexpr std::array<std::string_view, 3> k_check_formats = {"text", "json", "github"};
+enum class ArgumentId { prompt, paths, explain, tool, event, format, standard_id, all, strict };
 
 struct ArgumentSpec {
   ArgumentId id;
@@ -77,6 +60,8 @@ template <typename Row> std::vector<std::string_view> names_of(std::span<const R
 const CommandSpec& command_table() {
   static const std::vector<std::string_view> tools = names_of(adapter_tools());
   static const std::vector<std::string_view> events = names_of(hook_events());
+  static const std::vector<std::string_view> check_formats = format_names(Command::check);
+  static const std::vector<std::string_view> list_formats = format_names(Command::list);
   static const CommandSpec root{
       k_program,
       k_about,
@@ -111,9 +96,8 @@ const CommandSpec& command_table() {
                 false,
                 {},
                 "Fail on warnings too. Implies --all."},
-               {ArgumentId::check_format, "--format", "FORMAT", false, false, k_check_formats,
-                "The form of the report: lines, one JSON array, or GitHub workflow commands. "
-                "Implies --all."},
+               {ArgumentId::format, "--format", "FORMAT", false, false, check_formats,
+                k_check_format_help},
            },
            {}},
           {"context",
@@ -187,8 +171,8 @@ const CommandSpec& command_table() {
            "Human-facing.",
            false,
            Command::list,
-           {{ArgumentId::list_format, "--format", "FORMAT", false, false, k_list_formats,
-             "Print readable text (the default) or one JSON array."}},
+           {{ArgumentId::format, "--format", "FORMAT", false, false, list_formats,
+             k_list_format_help}},
            {}},
           {"show",
            "Print the whole document of the standard with the given id. Human- and "
@@ -440,12 +424,14 @@ bool store_value(Cli& cli, ArgumentId id, const std::string& value) {
   case ArgumentId::explain:
     cli.explain = true;
     return true;
-  case ArgumentId::list_format:
-    if (value != "text" && value != "json") {
-      return false;
+  case ArgumentId::format:
+    if (const auto format = find_format(cli.command, value)) {
+      cli.format = *format;
+      // `check` writes a report, in any form, only for --all.
+      cli.all = cli.all || cli.command == Command::check;
+      return true;
     }
-    cli.list_format = value == "json" ? ListFormat::json : ListFormat::text;
-    return true;
+    return false;
   case ArgumentId::standard_id:
     cli.standard_id = value;
     return true;
@@ -459,15 +445,6 @@ bool store_value(Cli& cli, ArgumentId id, const std::string& value) {
     if (const auto event = find_hook_event(value)) {
       cli.event = *event;
       return true;
-    }
-    return false;
-  case ArgumentId::check_format:
-    for (std::size_t k = 0; k < k_check_formats.size(); ++k) {
-      if (value == k_check_formats[k]) {
-        cli.format = static_cast<CheckFormat>(k);
-        cli.all = true;
-        return true;
-      }
     }
     return false;
   case ArgumentId::strict:

@@ -5,6 +5,7 @@
 // version, usage error) together with the exit status to use.
 
 #include "adapter_kinds.hpp"
+#include "output_format.hpp"
 
 #include <optional>
 #include <string>
@@ -25,20 +26,14 @@ enum class Command {
   show
 };
 
-enum class ListFormat { text, json };
-
-// How `check --all` writes its problems.
-enum class CheckFormat { text, json, github };
-
 struct Cli {
   Command command = Command::init;
   bool all = false;                            // check: every problem, not the first
   bool strict = false;                         // check: a warning fails the run too
-  CheckFormat format = CheckFormat::text;      // check
+  OutputFormat format = OutputFormat::text;    // check, list
   std::optional<std::string> prompt;           // context
   std::vector<std::string> paths;              // context, all occurrences in order
   bool explain = false;                        // context
-  ListFormat list_format = ListFormat::text;   // list
   std::string standard_id;                     // show
   AdapterTool tool = AdapterTool::claude_code; // adapter-hook, adapters enable
   AdapterHookEvent event = AdapterHookEvent::user_prompt_submit; // adapter-hook

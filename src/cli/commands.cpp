@@ -9,7 +9,7 @@
 #include "hook_run.hpp"
 #include "init.hpp"
 #include "inventory.hpp"
-#include "list_output.hpp"
+#include "output_format.hpp"
 #include "print.hpp"
 #include "repository_root.hpp"
 #include "resolve.hpp"
@@ -65,7 +65,7 @@ int run_init_command(const std::filesystem::path& root) {
 // Every problem, then the warnings and a summary, all on standard output.
 int run_check_all_command(const std::filesystem::path& root, const Cli& cli) {
   const diagnostics::CheckAllReport report = diagnostics::check_all(root);
-  if (print_escaped_result("check", render_check_report(report, cli.format)) != 0) {
+  if (print_unchanged("check", format_row(cli.format).check(report)) != 0) {
     return 1;
   }
   return check_report_status(report, cli.strict);
@@ -91,11 +91,10 @@ int run_context_command(const std::filesystem::path& root, const Cli& cli) {
   const StandardGraph& graph = repository->graph;
   const KeywordForms forms = repository->config.keyword_forms;
   if (cli.explain) {
-    return print_escaped_result(
+    return print_unchanged(
         "context", explained_context_json(resolve_explained(graph, cli.prompt, cli.paths, forms)));
   }
-  return print_escaped_result("context",
-                              context_json(resolve(graph, cli.prompt, cli.paths, forms)));
+  return print_unchanged("context", context_json(resolve(graph, cli.prompt, cli.paths, forms)));
 }
 
 int run_doctor_command(const std::filesystem::path& root) {
@@ -140,15 +139,12 @@ int run_update_command(const std::filesystem::path& root) {
                           " adapter(s) resynced");
 }
 
-int run_list_command(const std::filesystem::path& root, ListFormat format) {
+int run_list_command(const std::filesystem::path& root, OutputFormat format) {
   auto standards = list_standards(root);
   if (!standards) {
     return print_failure("list", standards.error().message);
   }
-  if (format == ListFormat::json) {
-    return print_escaped_result("list", list_json(*standards));
-  }
-  return print_unchanged("list", list_text(*standards));
+  return print_unchanged("list", format_row(format).list(*standards));
 }
 
 // The document is printed as stored, byte for byte, as `cat` would print it
@@ -213,7 +209,7 @@ int run_command(const Cli& cli) {
   case Command::update:
     return run_update_command(root);
   case Command::list:
-    return run_list_command(root, cli.list_format);
+    return run_list_command(root, cli.format);
   case Command::show:
     return run_show_command(root, cli.standard_id);
   case Command::init:

@@ -148,10 +148,6 @@ int print_result(std::string_view command, std::string_view line) {
   return write_result(command, escape_controls(line));
 }
 
-int print_escaped_result(std::string_view command, std::string_view text) {
-  return write_result(command, std::string(text));
-}
-
 int print_unchanged(std::string_view command, std::string_view text) {
   return write_output(command, text);
 }

@@ -41,11 +41,8 @@ std::string defuse_line_starts(std::string_view text);
 // returns 1.
 int print_result(std::string_view command, std::string_view line);
 
-// Like print_result for output that is already escaped (JSON): written as it is.
-int print_escaped_result(std::string_view command, std::string_view text);
-
-// Writes the text exactly as it is, adding no newline: output of several lines
-// already escaped, or a document shown as stored. Fails as print_result does.
+// Writes the text exactly as it is, adding no newline: output already escaped
+// (a renderer's, JSON) or a document shown as stored. Fails as print_result does.
 int print_unchanged(std::string_view command, std::string_view text);
 
 // Prints "quillstead {command}: {message}" on standard error, escaped, and returns 1;

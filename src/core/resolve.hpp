@@ -75,11 +75,4 @@ std::vector<ResolvedSkill> resolve_skills_by_paths_only(const std::vector<Skill>
 ResolvedStandard to_resolved(const StandardGraph& graph, const Standard& standard);
 ResolvedSkill to_resolved_skill(const Skill& skill);
 
-// The compact JSON array that `context` prints (without a trailing newline):
-// keys "id", "path", "rule", "relates-to" in that order, UTF-8 written raw.
-std::string context_json(const std::vector<ResolvedStandard>& standards);
-
-// The same array with one more key, "reason", last in each object.
-std::string explained_context_json(const std::vector<ExplainedStandard>& standards);
-
 } // namespace quillstead

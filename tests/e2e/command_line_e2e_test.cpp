@@ -71,6 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"check", "--all=yes"}, 2, Stream::err, "unexpected value 'yes' for '--all'"},
         UsageCase{{"check", "--strict", "--strict"}, 2, Stream::err, "--strict"},
         UsageCase{{"check", "--format", "xml"}, 2, Stream::err, "text, json, github"},
+        UsageCase{
+            {"list", "--format", "github"},
+            2,
+            Stream::err,
+            "invalid value 'github' for '--format <FORMAT>'\n  [possible values: text, json]"},
         UsageCase{{"check", "--format"}, 2, Stream::err, "--format <FORMAT>"},
         UsageCase{{"context", "--prompt", "a", "--prompt", "b"}, 2, Stream::err, "--prompt"},
         UsageCase{{"context", "--paths"}, 2, Stream::err, "--paths"},

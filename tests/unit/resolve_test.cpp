@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -184,42 +183,6 @@ TEST(ToResolved, path_with_invalid_utf8_gets_replacement_characters) {
     StandardGraph graph = make_graph({});
     EXPECT_EQ(to_resolved(graph, standard).path, c.text) << c.bytes;
   }
-}
-
-TEST(ContextJson, empty_list_is_an_empty_array) {
-  EXPECT_EQ(context_json({}), "[]");
-}
-
-TEST(ContextJson, writes_compact_objects_with_keys_in_order) {
-  const std::vector<ResolvedStandard> standards = {
-      {"a", "standards/a.md", "Rule of a.", {"c", "b"}},
-      {"z", "/repo/docs/quillstead/z.md", "Rule z.", {}},
-  };
-  EXPECT_EQ(context_json(standards),
-            R"([{"id":"a","path":"standards/a.md","rule":"Rule of a.","relates-to":["c","b"]},)"
-            R"({"id":"z","path":"/repo/docs/quillstead/z.md","rule":"Rule z.","relates-to":[]}])");
-}
-
-TEST(ContextJson, escapes_like_a_standard_json_writer_and_keeps_utf8_raw) {
-  const std::vector<std::string> texts = {
-      "line one\nline \"two\"",
-      "em \xE2\x80\x94 dash, caf\xC3\xA9, \xF0\x9F\x98\x80",
-      "back\\slash / tab\t cr\r ff\f bs\b",
-      std::string("nul\0 unit\x1F del\x7F", 15),
-  };
-  for (const std::string& text : texts) {
-    std::string written = context_json({{"id", "p", text, {text}}});
-    nlohmann::ordered_json expected = nlohmann::ordered_json::array(
-        {{{"id", "id"}, {"path", "p"}, {"rule", text}, {"relates-to", {text}}}});
-    EXPECT_EQ(written, expected.dump()) << text;
-    nlohmann::json parsed = nlohmann::json::parse(written, nullptr, false);
-    ASSERT_FALSE(parsed.is_discarded()) << written;
-    EXPECT_EQ(parsed[0]["rule"], text);
-  }
-  EXPECT_EQ(context_json({{"a", "p", "x\ny \xE2\x80\x94 \"q\"", {}}}),
-            R"([{"id":"a","path":"p","rule":"x\ny )"
-            "\xE2\x80\x94"
-            R"( \"q\"","relates-to":[]}])");
 }
 
 } // namespace

@@ -1,7 +1,9 @@
-#include "list_output.hpp"
+// The text format: what a person reads in a terminal.
 
+#include "check_report.hpp"
+#include "inventory.hpp"
+#include "output_format.hpp"
 #include "print.hpp"
-#include "util/json_text.hpp"
 
 #include <cstddef>
 #include <string_view>
@@ -28,19 +30,18 @@ void append_field(std::string& out, std::string_view label, std::string_view val
   out += line + escape_controls(value) + "\n";
 }
 
-void append_json_list(std::string& out, const std::vector<std::string>& items) {
-  out += '[';
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) {
-      out += ',';
-    }
-    json_text::append_json_string(out, items[i]);
-  }
-  out += ']';
+// The line begins with the file's path, which the repository chose.
+std::string problem_line(const diagnostics::Diagnostic& diagnostic) {
+  return escape_line_start(diagnostic.path + ":" + std::to_string(diagnostic.line) + ":" +
+                           std::to_string(diagnostic.column) + ": " +
+                           std::string(severity_word(diagnostic.severity)) + ": " +
+                           diagnostic.message) +
+         "\n";
 }
 
 } // namespace
 
+// One block per standard, so that a change to a field is a change to one line.
 std::string list_text(const std::vector<ListedStandard>& standards) {
   std::string out;
   for (const ListedStandard& standard : standards) {
@@ -57,25 +58,12 @@ std::string list_text(const std::vector<ListedStandard>& standards) {
   return out;
 }
 
-std::string list_json(const std::vector<ListedStandard>& standards) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < standards.size(); ++i) {
-    const ListedStandard& standard = standards[i];
-    out += i > 0 ? ",{\"id\":" : "{\"id\":";
-    json_text::append_json_string(out, standard.id);
-    out += ",\"source\":";
-    json_text::append_json_string(out, standard.source);
-    out += standard.must_read ? ",\"must-read\":true" : ",\"must-read\":false";
-    out += ",\"superseded-by\":";
-    append_json_list(out, standard.superseded_by);
-    out += ",\"keywords\":";
-    append_json_list(out, standard.keywords);
-    out += ",\"paths\":";
-    append_json_list(out, standard.paths);
-    out += '}';
+std::string check_text(const diagnostics::CheckAllReport& report) {
+  std::string out;
+  for (const diagnostics::Diagnostic& diagnostic : report.diagnostics) {
+    out += problem_line(diagnostic);
   }
-  out += ']';
-  return out;
+  return out + check_summary_line(report) + "\n";
 }
 
 } // namespace quillstead::cli
