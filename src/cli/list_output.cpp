@@ -51,8 +51,8 @@ std::string list_text(const std::vector<ListedStandard>& standards) {
     append_field(out, "source", standard.source);
     append_field(out, "must-read", standard.must_read ? "yes" : "no");
     append_field(out, "superseded-by", joined(standard.superseded_by));
-    append_field(out, "keywords", joined(standard.keywords));
-    append_field(out, "paths", joined(standard.paths));
+    append_field(out, "keywords", joined(standard.selectors.keywords));
+    append_field(out, "paths", joined(standard.selectors.paths));
   }
   return out;
 }
@@ -69,9 +69,9 @@ std::string list_json(const std::vector<ListedStandard>& standards) {
     out += ",\"superseded-by\":";
     append_json_list(out, standard.superseded_by);
     out += ",\"keywords\":";
-    append_json_list(out, standard.keywords);
+    append_json_list(out, standard.selectors.keywords);
     out += ",\"paths\":";
-    append_json_list(out, standard.paths);
+    append_json_list(out, standard.selectors.paths);
     out += '}';
   }
   out += ']';

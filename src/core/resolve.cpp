@@ -53,12 +53,12 @@ std::optional<Selection> selection_of(const Standard& standard,
     return Selection{};
   }
   if (prompt) {
-    if (const auto match = first_keyword_match(*prompt, standard.keywords)) {
+    if (const auto match = first_keyword_match(*prompt, standard.selectors.keywords)) {
       return Selection{Selection::Cause::keyword, match->keyword, nullptr, match->as_form};
     }
   }
   for (const std::string& path : paths) {
-    if (const std::string* glob = first_matching_glob(path, standard.paths)) {
+    if (const std::string* glob = first_matching_glob(path, standard.selectors.paths)) {
       return Selection{Selection::Cause::path, glob, &path, std::nullopt};
     }
   }
@@ -168,7 +168,8 @@ std::vector<ResolvedStandard> resolve_by_keyword_only(const StandardGraph& graph
   const KeywordPrompt prepared(prompt, forms);
   std::vector<ResolvedStandard> selected;
   for (const Standard& standard : graph.standards()) {
-    if (!graph.is_superseded(standard.id) && keyword_matches(prepared, standard.keywords)) {
+    if (!graph.is_superseded(standard.id) &&
+        keyword_matches(prepared, standard.selectors.keywords)) {
       selected.push_back(to_resolved(graph, standard));
     }
   }
@@ -179,8 +180,8 @@ std::vector<ResolvedStandard> resolve_by_paths_only(const StandardGraph& graph,
                                                     const std::vector<std::string>& paths) {
   std::vector<ResolvedStandard> selected;
   for (const Standard& standard : graph.standards()) {
-    if (!standard.must_read && !standard.paths.empty() && !graph.is_superseded(standard.id) &&
-        any_path_matches(paths, standard.paths)) {
+    if (!standard.must_read && !standard.selectors.paths.empty() &&
+        !graph.is_superseded(standard.id) && any_path_matches(paths, standard.selectors.paths)) {
       selected.push_back(to_resolved(graph, standard));
     }
   }
@@ -194,8 +195,8 @@ std::vector<ResolvedSkill> resolve_skills(const std::vector<Skill>& skills,
   const auto prepared = keyword_prompt(prompt, forms);
   std::vector<ResolvedSkill> selected;
   for (const Skill& skill : skills) {
-    bool by_keyword = prepared && keyword_matches(*prepared, skill.keywords);
-    if (by_keyword || any_path_matches(paths, skill.paths)) {
+    bool by_keyword = prepared && keyword_matches(*prepared, skill.selectors.keywords);
+    if (by_keyword || any_path_matches(paths, skill.selectors.paths)) {
       selected.push_back(to_resolved_skill(skill));
     }
   }
@@ -208,7 +209,7 @@ std::vector<ResolvedSkill> resolve_skills_by_keyword_only(const std::vector<Skil
   const KeywordPrompt prepared(prompt, forms);
   std::vector<ResolvedSkill> selected;
   for (const Skill& skill : skills) {
-    if (keyword_matches(prepared, skill.keywords)) {
+    if (keyword_matches(prepared, skill.selectors.keywords)) {
       selected.push_back(to_resolved_skill(skill));
     }
   }
@@ -219,7 +220,7 @@ std::vector<ResolvedSkill> resolve_skills_by_paths_only(const std::vector<Skill>
                                                         const std::vector<std::string>& paths) {
   std::vector<ResolvedSkill> selected;
   for (const Skill& skill : skills) {
-    if (any_path_matches(paths, skill.paths)) {
+    if (any_path_matches(paths, skill.selectors.paths)) {
       selected.push_back(to_resolved_skill(skill));
     }
   }

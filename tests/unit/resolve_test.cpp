@@ -23,8 +23,8 @@ Standard make_standard(const StandardFields& fields) {
   Standard standard;
   standard.id = fields.id;
   standard.title = "Title of " + fields.id;
-  standard.keywords = fields.keywords;
-  standard.paths = fields.paths;
+  standard.selectors.keywords = fields.keywords;
+  standard.selectors.paths = fields.paths;
   standard.must_read = fields.must_read;
   standard.supersedes = fields.supersedes;
   standard.relates_to = fields.relates_to;
@@ -52,8 +52,8 @@ Skill make_skill(std::string id, std::vector<std::string> keywords,
   skill.id = id;
   skill.name = id + "-name";
   skill.description = "Describes " + id + ".";
-  skill.keywords = std::move(keywords);
-  skill.paths = std::move(paths);
+  skill.selectors.keywords = std::move(keywords);
+  skill.selectors.paths = std::move(paths);
   skill.body = "Steps.";
   skill.path = "skills/" + id + "/SKILL.md";
   return skill;
