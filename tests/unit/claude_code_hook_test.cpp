@@ -295,7 +295,7 @@ TEST_F(HookResponse, an_answer_of_exactly_the_limit_is_unchanged) {
   m_graph = make_graph(
       {standard_with_rule("big", {"big"}, false, std::string(9961, 'r') + "\xF0\x9F\x98\x80")});
   const auto answer = prompt("big", 0);
-  const std::vector<ResolvedStandard> all = resolve_by_keyword_only(m_graph, "big");
+  const std::vector<ResolvedStandard> all = {to_resolved(m_graph, m_graph.standards()[0])};
   EXPECT_EQ(context_of(answer), format_context(all, {}));
   EXPECT_EQ(m_state, (SessionState{1, {{"big", 1}}}));
 }
