@@ -20,6 +20,7 @@ set(quillstead_core_sources
   src/core/registry.cpp
   src/core/repository_root.cpp
   src/core/resolve.cpp
+  src/core/selection.cpp
   src/core/selectors.cpp
   src/core/skill.cpp
   src/core/standard.cpp

@@ -13,6 +13,7 @@
 #include "print.hpp"
 #include "repository_root.hpp"
 #include "resolve.hpp"
+#include "selection.hpp"
 #include "update.hpp"
 #include "util/utf8.hpp"
 
@@ -88,13 +89,16 @@ int run_context_command(const std::filesystem::path& root, const Cli& cli) {
   if (!repository) {
     return print_failure("context", repository.error().message);
   }
-  const StandardGraph& graph = repository->graph;
-  const KeywordForms forms = repository->config.keyword_forms;
+  // `context` shows what an agent would be given for the prompt and the paths
+  // at once, must-read standards included; skills are not part of it.
+  const SelectionQuery query{cli.prompt, cli.paths, MustRead::always,
+                             repository->config.keyword_forms};
+  Selection selection = select_documents(repository->graph, {}, query);
   if (cli.explain) {
-    return print_unchanged(
-        "context", explained_context_json(resolve_explained(graph, cli.prompt, cli.paths, forms)));
+    return print_unchanged("context", explained_context_json(selection.standards));
   }
-  return print_unchanged("context", context_json(resolve(graph, cli.prompt, cli.paths, forms)));
+  return print_unchanged("context",
+                              context_json(resolved_standards(std::move(selection.standards))));
 }
 
 int run_doctor_command(const std::filesystem::path& root) {

@@ -33,9 +33,9 @@ void append_object(std::string& out, const ListedStandard& standard) {
   out += ",\"superseded-by\":";
   append_string_array(out, standard.superseded_by);
   out += ",\"keywords\":";
-  append_string_array(out, standard.keywords);
+  append_string_array(out, standard.selectors.keywords);
   out += ",\"paths\":";
-  append_string_array(out, standard.paths);
+  append_string_array(out, standard.selectors.paths);
   out += '}';
 }
 

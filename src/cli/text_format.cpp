@@ -52,8 +52,8 @@ std::string list_text(const std::vector<ListedStandard>& standards) {
     append_field(out, "source", standard.source);
     append_field(out, "must-read", standard.must_read ? "yes" : "no");
     append_field(out, "superseded-by", joined(standard.superseded_by));
-    append_field(out, "keywords", joined(standard.keywords));
-    append_field(out, "paths", joined(standard.paths));
+    append_field(out, "keywords", joined(standard.selectors.keywords));
+    append_field(out, "paths", joined(standard.selectors.paths));
   }
   return out;
 }

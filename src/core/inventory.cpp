@@ -95,8 +95,7 @@ Result<std::vector<ListedStandard>, CheckError> list_standards(const std::filesy
     ListedStandard entry;
     entry.id = standard.id;
     entry.must_read = standard.must_read;
-    entry.keywords = standard.keywords;
-    entry.paths = standard.paths;
+    entry.selectors = standard.selectors;
     if (node < pinned.size() && pinned[node].id == standard.id) {
       entry.source = pinned[node].pin;
       entry.built_in = true;

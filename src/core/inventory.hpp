@@ -4,6 +4,7 @@
 // prints, and where `show` finds a standard's document.
 
 #include "check.hpp"
+#include "document_selectors.hpp"
 #include "util/result.hpp"
 
 #include <filesystem>
@@ -22,8 +23,7 @@ struct ListedStandard {
   bool built_in = false; // given by a suite; otherwise read from `file`
   bool must_read = false;
   std::vector<std::string> superseded_by; // the ids that supersede it, in node order
-  std::vector<std::string> keywords;
-  std::vector<std::string> paths;
+  Selectors selectors;
   std::filesystem::path file; // the document that was read; empty for a built-in standard
 };
 

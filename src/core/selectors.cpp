@@ -42,15 +42,9 @@ struct MatchDataDeleter {
 };
 
 // One match record per thread, reused by every search on it: the engine keeps
-// its working memory there, so searches after the first allocate nothing.
+// its working memory there, so searches after the first allocate nothing. It
+// has room for the capture group that holds another form of a keyword.
 pcre2_match_data* thread_match_data() {
-  thread_local std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
-      pcre2_match_data_create(1, nullptr));
-  return data.get();
-}
-
-// The same, with room for the capture group of another form.
-pcre2_match_data* thread_capture_data() {
   thread_local std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
       pcre2_match_data_create(2, nullptr));
   return data.get();
@@ -239,7 +233,7 @@ bool KeywordRegex::search(std::string_view text) const {
 std::optional<KeywordRegex::Occurrence> KeywordRegex::find(std::string_view text) const {
   static constexpr char k_empty[] = "";
   const char* subject = text.empty() ? k_empty : text.data();
-  pcre2_match_data* data = thread_capture_data();
+  pcre2_match_data* data = thread_match_data();
   const int result = pcre2_match(m_code->compiled, reinterpret_cast<PCRE2_SPTR>(subject),
                                  text.size(), 0, 0, data, nullptr);
   if (result < 0) {

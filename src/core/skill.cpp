@@ -18,9 +18,9 @@ Result<void, FrontMatterError> read_skill_field(skill::Frontmatter& record, std:
   case key_description:
     return assign(record.description, front_matter::read_string(value));
   case key_keywords:
-    return assign(record.keywords, front_matter::read_string_list(value));
+    return assign(record.selectors.keywords, front_matter::read_string_list(value));
   default:
-    return assign(record.paths, front_matter::read_string_list(value));
+    return assign(record.selectors.paths, front_matter::read_string_list(value));
   }
 }
 
@@ -59,8 +59,7 @@ Result<Skill, SkillError> parse_skill(std::string_view text, std::string_view id
   result.id = std::string(id);
   result.name = std::move(front->name);
   result.description = std::move(front->description);
-  result.keywords = std::move(front->keywords);
-  result.paths = std::move(front->paths);
+  result.selectors = std::move(front->selectors);
   result.body = std::string(trim_white_space(split->body));
   result.path = std::move(path);
   return result;

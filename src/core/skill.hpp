@@ -18,8 +18,7 @@ struct Skill {
   std::string id; // the catalog key
   std::string name;
   std::string description;
-  std::vector<std::string> keywords;
-  std::vector<std::string> paths;
+  Selectors selectors;
   std::string body; // trimmed at both ends
   std::filesystem::path path;
 };
@@ -36,8 +35,7 @@ namespace skill {
 struct Frontmatter {
   std::string name;
   std::string description;
-  std::vector<std::string> keywords;
-  std::vector<std::string> paths;
+  Selectors selectors;
 };
 
 // Reads the record from a front-matter value; fails on the first wrong value or a

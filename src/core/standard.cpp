@@ -184,9 +184,9 @@ Result<void, FrontMatterError> read_standard_field(standard::Frontmatter& record
   case key_title:
     return assign(record.title, front_matter::read_string(value));
   case key_keywords:
-    return assign(record.keywords, front_matter::read_string_list(value));
+    return assign(record.selectors.keywords, front_matter::read_string_list(value));
   case key_paths:
-    return assign(record.paths, front_matter::read_string_list(value));
+    return assign(record.selectors.paths, front_matter::read_string_list(value));
   case key_must_read:
     return assign(record.must_read, front_matter::read_boolean(value));
   case key_supersedes:
@@ -353,8 +353,7 @@ Result<Standard, StandardError> parse_standard(std::string_view text, std::files
   Standard result;
   result.id = std::move(front->id);
   result.title = std::move(front->title);
-  result.keywords = std::move(front->keywords);
-  result.paths = std::move(front->paths);
+  result.selectors = std::move(front->selectors);
   result.must_read = front->must_read;
   result.supersedes = std::move(front->supersedes);
   result.relates_to = std::move(front->relates_to);

@@ -4,6 +4,7 @@
 // "## Rule" section.
 
 #include "diagnostics/document_position.hpp"
+#include "document_selectors.hpp"
 #include "util/result.hpp"
 #include "util/yaml_reader.hpp"
 
@@ -28,8 +29,7 @@ inline constexpr std::string_view k_no_front_matter_message =
 struct Standard {
   std::string id;
   std::string title;
-  std::vector<std::string> keywords;
-  std::vector<std::string> paths;
+  Selectors selectors;
   bool must_read = false;
   std::vector<std::string> supersedes;
   std::vector<std::string> relates_to;
@@ -133,8 +133,7 @@ namespace standard {
 struct Frontmatter {
   std::string id;
   std::string title;
-  std::vector<std::string> keywords;
-  std::vector<std::string> paths;
+  Selectors selectors;
   bool must_read = false;
   std::vector<std::string> supersedes;
   std::vector<std::string> relates_to;

@@ -324,10 +324,10 @@ TEST(Catalog, recommended_standards_match_the_catalog_table) {
     SCOPED_TRACE(row.id);
     EXPECT_EQ(standard.id, row.id);
     EXPECT_EQ(standard.title, row.title);
-    EXPECT_EQ(standard.keywords, row.keywords);
+    EXPECT_EQ(standard.selectors.keywords, row.keywords);
     EXPECT_EQ(standard.must_read, row.must_read);
     EXPECT_EQ(standard.relates_to, row.relates_to);
-    EXPECT_TRUE(standard.paths.empty());
+    EXPECT_TRUE(standard.selectors.paths.empty());
     EXPECT_TRUE(standard.supersedes.empty());
     EXPECT_EQ(standard.path, "standards/" + row.id + ".md");
     EXPECT_TRUE(standard.why.has_value());
@@ -371,8 +371,8 @@ TEST(Catalog, recommended_skills_match_the_catalog_table) {
     SCOPED_TRACE(row.id);
     EXPECT_EQ(skill.id, row.id);
     EXPECT_EQ(skill.name, row.id);
-    EXPECT_EQ(skill.keywords, row.keywords);
-    EXPECT_EQ(skill.paths, row.paths);
+    EXPECT_EQ(skill.selectors.keywords, row.keywords);
+    EXPECT_EQ(skill.selectors.paths, row.paths);
     EXPECT_EQ(skill.path, "skills/" + row.id + "/SKILL.md");
     EXPECT_TRUE(skill.body.starts_with("# " + row.title + "\n")) << skill.body.substr(0, 80);
     std::vector<std::string> expected{"When to use it", "The playbook"};

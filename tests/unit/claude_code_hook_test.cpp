@@ -20,7 +20,7 @@ Standard make_standard(std::string id, std::vector<std::string> keywords, bool m
   Standard standard;
   standard.id = std::move(id);
   standard.title = "Title";
-  standard.keywords = std::move(keywords);
+  standard.selectors.keywords = std::move(keywords);
   standard.must_read = must_read;
   standard.supersedes = std::move(supersedes);
   standard.rule = "Rule of " + standard.id + ".";
@@ -51,7 +51,7 @@ Skill make_skill(std::string id, std::string name, std::string description,
   skill.id = std::move(id);
   skill.name = std::move(name);
   skill.description = std::move(description);
-  skill.keywords = std::move(keywords);
+  skill.selectors.keywords = std::move(keywords);
   skill.body = "Steps.";
   return skill;
 }
@@ -295,7 +295,7 @@ TEST_F(HookResponse, an_answer_of_exactly_the_limit_is_unchanged) {
   m_graph = make_graph(
       {standard_with_rule("big", {"big"}, false, std::string(9961, 'r') + "\xF0\x9F\x98\x80")});
   const auto answer = prompt("big", 0);
-  const std::vector<ResolvedStandard> all = resolve_by_keyword_only(m_graph, "big");
+  const std::vector<ResolvedStandard> all = {to_resolved(m_graph, m_graph.standards()[0])};
   EXPECT_EQ(context_of(answer), format_context(all, {}));
   EXPECT_EQ(m_state, (SessionState{1, {{"big", 1}}}));
 }
@@ -372,7 +372,7 @@ class ToolUseResponse : public ::testing::Test {
 protected:
   ToolUseResponse() {
     auto with_paths = [](Standard standard, std::vector<std::string> paths) {
-      standard.paths = std::move(paths);
+      standard.selectors.paths = std::move(paths);
       return standard;
     };
     m_graph = make_graph({with_paths(make_standard("always", {}, true), {"db/**"}),
@@ -380,7 +380,7 @@ protected:
                           with_paths(make_standard("sql", {"sql"}, false, {"old-sql"}), {"db/**"}),
                           with_paths(make_standard("ui", {}, false), {"**/*.tsx"})});
     Skill design = make_skill("design", "Design", "Design it.", {});
-    design.paths = {"**/*.tsx"};
+    design.selectors.paths = {"**/*.tsx"};
     m_skills = {make_skill("commits", "Atomic commits", "Commit small.", {"commit"}), design};
   }
 

@@ -46,8 +46,8 @@ TEST(RunInit, starter_files_read_as_a_configuration_and_a_standard) {
   EXPECT_EQ(standard->id, "example");
   EXPECT_EQ(standard->title, "Example Standard");
   EXPECT_FALSE(standard->must_read);
-  EXPECT_TRUE(standard->keywords.empty());
-  EXPECT_TRUE(standard->paths.empty());
+  EXPECT_TRUE(standard->selectors.keywords.empty());
+  EXPECT_TRUE(standard->selectors.paths.empty());
 }
 
 TEST(RunInit, second_run_writes_nothing) {

@@ -22,8 +22,7 @@ Standard make_standard(const StandardFields& fields) {
   Standard standard;
   standard.id = fields.id;
   standard.title = "Title of " + fields.id;
-  standard.keywords = fields.keywords;
-  standard.paths = fields.paths;
+  standard.selectors = {fields.keywords, fields.paths};
   standard.must_read = fields.must_read;
   standard.supersedes = fields.supersedes;
   standard.relates_to = fields.relates_to;
@@ -45,103 +44,18 @@ StandardGraph make_graph(const std::vector<StandardFields>& all_fields) {
   return std::move(*graph);
 }
 
-Skill make_skill(std::string id, std::vector<std::string> keywords,
-                 std::vector<std::string> paths) {
+Skill make_skill(std::string id) {
   Skill skill;
   skill.id = id;
   skill.name = id + "-name";
   skill.description = "Describes " + id + ".";
-  skill.keywords = std::move(keywords);
-  skill.paths = std::move(paths);
-  skill.body = "Steps.";
-  skill.path = "skills/" + id + "/SKILL.md";
   return skill;
-}
-
-template <typename Record> std::vector<std::string> ids_of(const std::vector<Record>& records) {
-  std::vector<std::string> ids;
-  for (const Record& record : records) {
-    ids.push_back(record.id);
-  }
-  return ids;
 }
 
 using Ids = std::vector<std::string>;
 
-// Node order: must-read, a superseded must-read, keyword, path, both, neither.
-StandardGraph selection_graph() {
-  return make_graph({
-      {.id = "always", .must_read = true},
-      {.id = "old-always", .keywords = {"database"}, .must_read = true},
-      {.id = "db", .keywords = {"database"}, .supersedes = {"old-always"}},
-      {.id = "rust", .paths = {"src/**/*.rs"}},
-      {.id = "both", .keywords = {"database"}, .paths = {"**/*.sql"}},
-      {.id = "never", .keywords = {"frontend"}, .paths = {"web/**"}},
-  });
-}
-
-TEST(Resolve, selects_must_read_keyword_and_path_matches_in_node_order) {
-  StandardGraph graph = selection_graph();
-  struct Case {
-    std::optional<std::string> prompt;
-    std::vector<std::string> paths;
-    Ids expected;
-  };
-  const std::vector<Case> cases = {
-      {std::nullopt, {}, {"always"}},
-      {"fix the database", {}, {"always", "db", "both"}},
-      {std::nullopt, {"src/a/b.rs"}, {"always", "rust"}},
-      {std::nullopt, {"docs/x.md", "db/schema.sql"}, {"always", "both"}},
-      {"database", {"db/schema.sql", "src/main.rs"}, {"always", "db", "rust", "both"}},
-      {"", {}, {"always"}},
-      {"nothing relevant", {"README.md"}, {"always"}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ids_of(resolve(graph, c.prompt, c.paths)), c.expected)
-        << "prompt " << c.prompt.value_or("<none>");
-  }
-}
-
-TEST(Resolve, graph_without_must_read_and_no_inputs_gives_nothing) {
-  StandardGraph graph = make_graph({{.id = "a", .keywords = {"a"}, .paths = {"**"}}});
-  EXPECT_TRUE(resolve(graph, std::nullopt, {}).empty());
-  EXPECT_TRUE(resolve(make_graph({}), "anything", {"a"}).empty());
-}
-
-TEST(Resolve, superseded_standard_is_never_selected) {
-  StandardGraph graph = selection_graph();
-  const std::string prompt = "database";
-  const std::vector<std::string> paths = {"x.sql"};
-  for (const Ids& ids :
-       {ids_of(resolve(graph, prompt, paths)), ids_of(resolve_by_keyword_only(graph, prompt))}) {
-    EXPECT_EQ(std::count(ids.begin(), ids.end(), "old-always"), 0);
-  }
-}
-
-TEST(ResolveByKeywordOnly, ignores_must_read_and_paths) {
-  StandardGraph graph = selection_graph();
-  EXPECT_EQ(ids_of(resolve_by_keyword_only(graph, "database work")), (Ids{"db", "both"}));
-  EXPECT_TRUE(resolve_by_keyword_only(graph, "src/a/b.rs").empty());
-  EXPECT_TRUE(resolve_by_keyword_only(graph, "no match here").empty());
-}
-
-TEST(ResolveSkills, selects_by_prompt_keyword_or_path_in_list_order) {
-  const std::vector<Skill> skills = {
-      make_skill("review", {"review"}, {}),
-      make_skill("migrate", {"migration"}, {"migrations/**"}),
-      make_skill("style", {}, {"**/*.css"}),
-  };
-  EXPECT_TRUE(resolve_skills(skills, std::nullopt, {}).empty());
-  EXPECT_EQ(ids_of(resolve_skills(skills, std::nullopt, {"web/site.css", "migrations/001.sql"})),
-            (Ids{"migrate", "style"}));
-  EXPECT_EQ(ids_of(resolve_skills(skills, "review the migration", {"a.css"})),
-            (Ids{"review", "migrate", "style"}));
-  EXPECT_EQ(ids_of(resolve_skills_by_keyword_only(skills, "a migration please")), (Ids{"migrate"}));
-  EXPECT_TRUE(resolve_skills_by_keyword_only(skills, "web/site.css").empty());
-}
-
 TEST(ToResolvedSkill, copies_id_name_and_description) {
-  ResolvedSkill resolved = to_resolved_skill(make_skill("review", {"review"}, {}));
+  ResolvedSkill resolved = to_resolved_skill(make_skill("review"));
   EXPECT_EQ(resolved.id, "review");
   EXPECT_EQ(resolved.name, "review-name");
   EXPECT_EQ(resolved.description, "Describes review.");

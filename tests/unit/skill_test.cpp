@@ -15,8 +15,8 @@ TEST(ParseSkill, reads_front_matter_and_keeps_the_trimmed_body) {
   EXPECT_EQ(skill->id, "review-id");
   EXPECT_EQ(skill->name, "review");
   EXPECT_EQ(skill->description, "Use when reviewing.");
-  EXPECT_EQ(skill->keywords, (std::vector<std::string>{"code review", "pull request"}));
-  EXPECT_TRUE(skill->paths.empty());
+  EXPECT_EQ(skill->selectors.keywords, (std::vector<std::string>{"code review", "pull request"}));
+  EXPECT_TRUE(skill->selectors.paths.empty());
   EXPECT_EQ(skill->body, "# Review\n\nStep one.\n\n## Details\nMore.");
   EXPECT_EQ(skill->path, "skills/review-id/SKILL.md");
 }
@@ -24,8 +24,8 @@ TEST(ParseSkill, reads_front_matter_and_keeps_the_trimmed_body) {
 TEST(ParseSkill, absent_selectors_and_body_are_empty) {
   auto skill = parse_skill("---\nname: n\ndescription: d\n---\n", "n", "skills/n/SKILL.md");
   ASSERT_TRUE(skill) << skill.error().message;
-  EXPECT_TRUE(skill->keywords.empty());
-  EXPECT_TRUE(skill->paths.empty());
+  EXPECT_TRUE(skill->selectors.keywords.empty());
+  EXPECT_TRUE(skill->selectors.paths.empty());
   EXPECT_EQ(skill->body, "");
 }
 

@@ -85,8 +85,8 @@ TEST(ParseStandard, reads_every_field_and_section) {
   ASSERT_TRUE(standard) << standard.error().message;
   EXPECT_EQ(standard->id, "s1");
   EXPECT_EQ(standard->title, "One: first");
-  EXPECT_EQ(standard->keywords, (std::vector<std::string>{"alpha", "be ta", "alpha"}));
-  EXPECT_EQ(standard->paths, std::vector<std::string>{"src/**"});
+  EXPECT_EQ(standard->selectors.keywords, (std::vector<std::string>{"alpha", "be ta", "alpha"}));
+  EXPECT_EQ(standard->selectors.paths, std::vector<std::string>{"src/**"});
   EXPECT_TRUE(standard->must_read);
   EXPECT_EQ(standard->supersedes, std::vector<std::string>{"old"});
   EXPECT_TRUE(standard->relates_to.empty());
@@ -99,7 +99,7 @@ TEST(ParseStandard, reads_every_field_and_section) {
 TEST(ParseStandard, defaults_absent_keys_and_sections) {
   auto standard = parse_standard(std::string(k_front) + "## Rule\nR\n", "s.md");
   ASSERT_TRUE(standard);
-  EXPECT_TRUE(standard->keywords.empty());
+  EXPECT_TRUE(standard->selectors.keywords.empty());
   EXPECT_FALSE(standard->must_read);
   EXPECT_EQ(standard->why, std::nullopt);
   EXPECT_EQ(standard->how_to_apply, std::nullopt);

@@ -262,7 +262,7 @@ TEST(CollectWarnings, answers_over_the_agents_limit) {
       {"one left out, with a catalog standard before it",
        Scan()
            .suite_standard(
-               Standard{"cat", "Cat", {}, {}, true, {}, {}, std::string(5000, 'x'), {}, {}, {}})
+               Standard{"cat", "Cat", {}, true, {}, {}, std::string(5000, 'x'), {}, {}, {}})
            .document("m1.md", must_read_text("m1", 5000)),
        {{"m1.md", 4, 1,
          "the must-read standards make a 10,044-character answer at session start, over the "

@@ -2,6 +2,7 @@
 
 #include "adapters/context_limit.hpp"
 #include "adapters/session_index.hpp"
+#include "selection.hpp"
 #include "util/json_text.hpp"
 
 #include <algorithm>
@@ -30,13 +31,17 @@ std::string line_of(std::string_view label, std::string_view detail) {
   return line;
 }
 
+HookMentions mentions_of(Selection selection) {
+  return {resolved_standards(std::move(selection.standards)),
+          resolved_skills(std::move(selection.skills))};
+}
+
 HookMentions matches_of_prompt(const StandardGraph& graph, const std::vector<Skill>& skills,
                                const std::optional<std::string>& prompt, KeywordForms forms) {
   if (!prompt) {
     return {};
   }
-  return {resolve_by_keyword_only(graph, *prompt, forms),
-          resolve_skills_by_keyword_only(skills, *prompt, forms)};
+  return mentions_of(select_documents(graph, skills, prompt_query(*prompt, forms)));
 }
 
 // Keeps the items that are due, in their order. Nothing is recorded yet: only
@@ -198,8 +203,8 @@ claude_code_hook_response(const StandardGraph& graph, const std::vector<Skill>& 
                           std::uint32_t reinject_after, SessionState& state,
                           const AnswerSettings& settings) {
   if (event == AdapterHookEvent::session_start) {
-    const HookMentions must_read{resolve(graph, std::nullopt, {}),
-                                 resolve_skills(skills, std::nullopt, {})};
+    const HookMentions must_read =
+        mentions_of(select_documents(graph, skills, session_start_query()));
     if (settings.session_index) {
       return indexed_session_start(graph, must_read.standards);
     }
@@ -220,7 +225,7 @@ void begin_session(SessionState& state, const std::optional<std::string>& source
 
 HookMentions tool_use_matches(const StandardGraph& graph, const std::vector<Skill>& skills,
                               const std::vector<std::string>& paths) {
-  return {resolve_by_paths_only(graph, paths), resolve_skills_by_paths_only(skills, paths)};
+  return mentions_of(select_documents(graph, skills, tool_use_query(paths)));
 }
 
 std::optional<std::string>

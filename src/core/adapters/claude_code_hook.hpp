@@ -97,9 +97,8 @@ struct HookMentions {
 };
 
 // What the files of a tool call select by their `paths` globs (paths relative
-// to the repository root): resolve_by_paths_only and the skills whose globs
-// match. The session's record plays no part yet, so that a caller can skip it
-// when this is empty.
+// to the repository root): what tool_use_query selects. The session's record
+// plays no part yet, so that a caller can skip it when this is empty.
 HookMentions tool_use_matches(const StandardGraph& graph, const std::vector<Skill>& skills,
                               const std::vector<std::string>& paths);
 

@@ -6,11 +6,11 @@
 #include "config.hpp"
 #include "document_parts.hpp"
 #include "document_position.hpp"
+#include "selection.hpp"
 #include "util/utf8.hpp"
 #include "warning_text.hpp"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace quillstead::diagnostics {
 namespace {
@@ -32,18 +32,11 @@ ResolvedStandard as_resolved(const Standard& standard) {
   return ResolvedStandard{standard.id, {}, standard.rule, {}};
 }
 
-// What a session's start shows: the must-read standards that no standard
-// supersedes, in load order.
+// What a session's start shows, in load order.
 std::vector<ResolvedStandard> session_start_standards(const std::vector<Standard>& standards) {
-  std::unordered_set<std::string_view> superseded;
-  for (const Standard& standard : standards) {
-    superseded.insert(standard.supersedes.begin(), standard.supersedes.end());
-  }
   std::vector<ResolvedStandard> shown;
-  for (const Standard& standard : standards) {
-    if (standard.must_read && !superseded.contains(standard.id)) {
-      shown.push_back(as_resolved(standard));
-    }
+  for (const ChosenStandard& chosen : select_standards(standards, session_start_query())) {
+    shown.push_back(as_resolved(*chosen.standard));
   }
   return shown;
 }

@@ -97,8 +97,8 @@ std::optional<std::string> keyword_problem(std::string_view keyword) {
 }
 
 void add_keywords(const Place& place, const Standard& standard, std::vector<Diagnostic>& warnings) {
-  for (std::size_t i = 0; i < standard.keywords.size(); ++i) {
-    if (auto problem = keyword_problem(standard.keywords[i])) {
+  for (std::size_t i = 0; i < standard.selectors.keywords.size(); ++i) {
+    if (auto problem = keyword_problem(standard.selectors.keywords[i])) {
       warnings.push_back(place.at_item("keywords", i, std::move(*problem)));
     }
   }
@@ -106,8 +106,8 @@ void add_keywords(const Place& place, const Standard& standard, std::vector<Diag
 
 // A glob that does not compile never matches a path (the selector skips it).
 void add_paths(const Place& place, const Standard& standard, std::vector<Diagnostic>& warnings) {
-  for (std::size_t i = 0; i < standard.paths.size(); ++i) {
-    const std::string& path = standard.paths[i];
+  for (std::size_t i = 0; i < standard.selectors.paths.size(); ++i) {
+    const std::string& path = standard.selectors.paths[i];
     if (auto compiled = glob::Pattern::compile(path); !compiled) {
       warnings.push_back(place.at_item("paths", i,
                                        "path glob " + in_backticks(path) +

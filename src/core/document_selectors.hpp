@@ -1,0 +1,21 @@
+#pragma once
+
+// What selects a standard or a skill: the same record for both, read from the
+// document's front matter.
+
+#include <string>
+#include <vector>
+
+namespace quillstead {
+
+// A document is selected when a prompt holds one of its keywords or a path
+// matches one of its globs. How a prompt may spell a keyword is not here: it
+// is the repository's setting (quillstead.yaml's `keyword-forms`), the same
+// for every document, and the built-in documents serve repositories that set
+// it differently, so the selection query carries it.
+struct Selectors {
+  std::vector<std::string> keywords; // whole words or phrases, any letter case
+  std::vector<std::string> paths;    // globs, relative to the repository root
+};
+
+} // namespace quillstead
