@@ -16,29 +16,24 @@
 
 namespace quillstead {
 
-// The error of every loading operation; displayed as its message alone.
-struct CheckError {
-  std::string message;
-};
-
 // True when anything is at the root's quillstead.yaml, a dangling link
 // included. Fails when that cannot be told (a path longer than PATH_MAX).
-Result<bool, CheckError> config_file_present(const std::filesystem::path& root);
+Result<bool> config_file_present(const std::filesystem::path& root);
 
 // The text of quillstead.yaml at the root, or nothing when nothing is there.
 // Refused unread: a file of a user the run does not trust, and a link that
 // leads outside the root or to nothing. Fails, too, when its presence cannot
 // be told.
-Result<std::optional<std::string>, CheckError> read_config_text(const std::filesystem::path& root);
+Result<std::optional<std::string>> read_config_text(const std::filesystem::path& root);
 
 // Fails when the folder a standards pattern's documents are found in (the
 // pattern's leading components without a wildcard, below the root) belongs to
 // a user the run does not trust, or cannot be examined. An absent folder passes.
-Result<void, CheckError> ensure_trusted_standards_folder(const std::filesystem::path& root,
-                                                         std::string_view pattern);
+Result<void> ensure_trusted_standards_folder(const std::filesystem::path& root,
+                                             std::string_view pattern);
 
 // The configuration at the root, or the default one when nothing is at its path.
-Result<Config, CheckError> load_config(const std::filesystem::path& root);
+Result<Config> load_config(const std::filesystem::path& root);
 
 // "invalid quillstead configuration: " and the reader's diagnostic.
 std::string invalid_configuration_message(const ConfigError& error);
@@ -47,10 +42,10 @@ std::string invalid_configuration_message(const ConfigError& error);
 std::string unknown_suite_message(std::string_view pin);
 
 // "invalid standard graph: " and the graph's message.
-std::string invalid_graph_message(const GraphError& error);
+std::string invalid_graph_message(const Error& error);
 
 // Fails with "unknown suite: {}" for the first pin that names no built-in suite.
-Result<void, CheckError> check_suite_pins(const Config& config);
+Result<void> check_suite_pins(const Config& config);
 
 // Names of the adapters set to true, in ascending byte order.
 std::vector<std::string> enabled_adapter_names(const Config& config);
@@ -63,13 +58,13 @@ struct LoadedRepository {
 };
 
 // Reads quillstead.yaml once, so the graph and the settings always agree.
-Result<LoadedRepository, CheckError> load_repository(const std::filesystem::path& root);
+Result<LoadedRepository> load_repository(const std::filesystem::path& root);
 
 // The graph of load_repository, for the commands that need no setting.
-Result<StandardGraph, CheckError> load_repository_graph(const std::filesystem::path& root);
+Result<StandardGraph> load_repository_graph(const std::filesystem::path& root);
 
 // The number of standards a successful load holds.
-Result<std::size_t, CheckError> run_check(const std::filesystem::path& root);
+Result<std::size_t> run_check(const std::filesystem::path& root);
 
 // The skills of the configured suites, in pin order. Unknown pins add nothing.
 std::vector<Skill> load_suite_skills(const Config& config);

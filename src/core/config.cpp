@@ -288,9 +288,7 @@ Read<Config> read_config(const yaml::Node& root) {
       return fail(Problem{"", "duplicate field `" + key.value + "`", root.start, key.start});
     }
     seen[index] = true;
-    if (auto read = read_field(config, index, value, key.value); !read) {
-      return fail(std::move(read.error()));
-    }
+    TRY(read_field(config, index, value, key.value));
   }
   if (!seen[key_version]) {
     return fail(missing_version);

@@ -10,8 +10,8 @@
 namespace quillstead {
 namespace {
 
-ConfigEditError from_yaml(const yaml::SyntaxError& error) {
-  return ConfigEditError{error.display()};
+Error from_yaml(const yaml::SyntaxError& error) {
+  return Error{error.display()};
 }
 
 // How a repeated key is named: strings quoted, other scalars as written.
@@ -48,7 +48,7 @@ std::optional<std::string> key_identity(const yaml::Node& key) {
 
 // A mapping may not name a key twice anywhere in the document: written back,
 // both would be kept, and which one counts would change.
-std::optional<ConfigEditError> find_repeated_key(const yaml::Node& node, const std::string& path) {
+std::optional<Error> find_repeated_key(const yaml::Node& node, const std::string& path) {
   if (node.kind == yaml::NodeKind::sequence) {
     for (std::size_t i = 0; i < node.items.size(); ++i) {
       if (auto error = find_repeated_key(node.items[i], path + "[" + std::to_string(i) + "]")) {
@@ -63,8 +63,8 @@ std::optional<ConfigEditError> find_repeated_key(const yaml::Node& node, const s
   for (const auto& [key, value] : node.entries) {
     auto identity = key_identity(key);
     if (identity && !seen.insert(std::move(*identity)).second) {
-      return ConfigEditError{(path.empty() ? "" : path + ": ") + "duplicate entry " +
-                             describe_key(key) + yaml::position_suffix(node.start)};
+      return Error{(path.empty() ? "" : path + ": ") + "duplicate entry " + describe_key(key) +
+                   yaml::position_suffix(node.start)};
     }
   }
   for (const auto& [key, value] : node.entries) {
@@ -104,17 +104,17 @@ yaml::Node* find_config_value(yaml::Node& mapping, std::string_view key) {
   return nullptr;
 }
 
-Result<EditableConfig, ConfigEditError> read_editable_config(std::string text) {
+Result<EditableConfig> read_editable_config(std::string text) {
   auto documents = yaml::read_documents(text, false);
   if (!documents) {
     return fail(from_yaml(documents.error()));
   }
   if (documents->size() > 1) {
-    return fail(ConfigEditError{
-        "deserializing from YAML containing more than one document is not supported"});
+    return fail(
+        Error{"deserializing from YAML containing more than one document is not supported"});
   }
   if (documents->empty() || documents->front().kind != yaml::NodeKind::mapping) {
-    return fail(ConfigEditError{std::string(k_config_file_name) + " must be a YAML mapping"});
+    return fail(Error{std::string(k_config_file_name) + " must be a YAML mapping"});
   }
   if (auto repeated = find_repeated_key(documents->front(), "")) {
     return fail(std::move(*repeated));
@@ -122,42 +122,26 @@ Result<EditableConfig, ConfigEditError> read_editable_config(std::string text) {
   return EditableConfig{std::move(text), std::move(documents->front())};
 }
 
-Result<std::string, ConfigEditError> write_editable_config(const EditableConfig& config) {
+Result<std::string> write_editable_config(const EditableConfig& config) {
   if (yaml::has_aliases(config.text)) {
-    return fail(ConfigEditError{
+    return fail(Error{
         std::string(k_config_file_name) +
         " uses YAML aliases, which a rewrite would expand into copies; replace each alias with "
         "its value, then run the command again"});
   }
-  auto written = yaml::write_document(config.document);
-  if (!written) {
-    return fail(ConfigEditError{written.error().message});
-  }
-  return std::move(*written);
+  return yaml::write_document(config.document);
 }
 
-Result<bool, ConfigEditError> edit_planned_config(WritePlan& plan,
-                                                  const std::function<bool(yaml::Node&)>& edit) {
+Result<bool> edit_planned_config(WritePlan& plan, const std::function<bool(yaml::Node&)>& edit) {
   const std::filesystem::path path(k_config_file_name);
-  if (auto inside = plan.check_target(path); !inside) {
-    return fail(ConfigEditError{inside.error().message});
-  }
-  auto text = plan.read(path);
-  if (!text) {
-    return fail(ConfigEditError{text.error().message});
-  }
-  auto config = read_editable_config(std::move(*text));
-  if (!config) {
-    return fail(std::move(config).error());
-  }
-  if (!edit(config->document)) {
+  TRY(plan.check_target(path));
+  TRY_ASSIGN(std::string text, plan.read(path));
+  TRY_ASSIGN(EditableConfig config, read_editable_config(std::move(text)));
+  if (!edit(config.document)) {
     return false;
   }
-  auto written = write_editable_config(*config);
-  if (!written) {
-    return fail(std::move(written).error());
-  }
-  plan.write(path, std::move(*written));
+  TRY_ASSIGN(std::string written, write_editable_config(config));
+  plan.write(path, std::move(written));
   return true;
 }
 

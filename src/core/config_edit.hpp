@@ -13,11 +13,6 @@
 
 namespace quillstead {
 
-// Displayed as its message alone.
-struct ConfigEditError {
-  std::string message;
-};
-
 // The file's text and the tree read from it.
 struct EditableConfig {
   std::string text;
@@ -27,19 +22,18 @@ struct EditableConfig {
 // Reads the text as one YAML document that is a mapping (a tag on it is looked
 // through) and names no key twice in any mapping. Fails with the YAML reader's
 // message, "quillstead.yaml must be a YAML mapping", or the repeated key.
-Result<EditableConfig, ConfigEditError> read_editable_config(std::string text);
+Result<EditableConfig> read_editable_config(std::string text);
 
 // The text to write back in place of the file. Refused when the file uses
 // aliases: written back, each would become a full copy of its anchored value.
-Result<std::string, ConfigEditError> write_editable_config(const EditableConfig& config);
+Result<std::string> write_editable_config(const EditableConfig& config);
 
 class WritePlan;
 
 // Reads quillstead.yaml through the plan (refusing, before reading, a link that
 // the plan would not write through), lets `edit` change the tree, and plans the file's new
 // text when `edit` returns true. True when the file is to be rewritten.
-Result<bool, ConfigEditError> edit_planned_config(WritePlan& plan,
-                                                  const std::function<bool(yaml::Node&)>& edit);
+Result<bool> edit_planned_config(WritePlan& plan, const std::function<bool(yaml::Node&)>& edit);
 
 // Scalar helpers for the commands that change the tree.
 bool is_string_scalar(const yaml::Node& node, std::string_view text);

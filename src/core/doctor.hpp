@@ -16,6 +16,6 @@ struct DoctorReport {
   std::size_t standard_count = 0;
 };
 
-Result<DoctorReport, CheckError> run_doctor(const std::filesystem::path& root);
+Result<DoctorReport> run_doctor(const std::filesystem::path& root);
 
 } // namespace quillstead

@@ -87,17 +87,16 @@ bool StandardGraph::is_superseded(std::string_view id) const {
   return false;
 }
 
-GraphError duplicate_standard_id(std::string_view id) {
-  return GraphError{"duplicate standard id: " + std::string(id)};
+Error duplicate_standard_id(std::string_view id) {
+  return Error{"duplicate standard id: " + std::string(id)};
 }
 
-GraphError unknown_link_target(std::string_view source_id, EdgeKind kind,
-                               std::string_view target_id) {
-  return GraphError{std::string(source_id) + " " + std::string(edge_kind_word(kind)) +
-                    " unknown standard " + std::string(target_id)};
+Error unknown_link_target(std::string_view source_id, EdgeKind kind, std::string_view target_id) {
+  return Error{std::string(source_id) + " " + std::string(edge_kind_word(kind)) +
+               " unknown standard " + std::string(target_id)};
 }
 
-Result<void, GraphError> GraphBuilder::add_standard(Standard standard) {
+Result<void> GraphBuilder::add_standard(Standard standard) {
   auto node = static_cast<std::uint32_t>(m_graph.m_nodes.size());
   auto [slot, inserted] = m_graph.m_index.try_emplace(standard.id, node);
   if (!inserted) {
@@ -117,13 +116,12 @@ void GraphBuilder::add_edge(EdgeKind kind, std::uint32_t source, std::uint32_t t
   m_graph.m_first_incoming[target] = edge;
 }
 
-Result<void, GraphError> GraphBuilder::insert_edges(std::string_view source_id,
-                                                    const std::vector<std::string>& target_ids,
-                                                    EdgeKind kind) {
+Result<void> GraphBuilder::insert_edges(std::string_view source_id,
+                                        const std::vector<std::string>& target_ids, EdgeKind kind) {
   const std::uint32_t* source = m_graph.find_node(source_id);
   if (source == nullptr) {
     // build_graph only passes ids of nodes; a direct caller gets an error, not a crash.
-    return fail(GraphError{"unknown standard " + std::string(source_id)});
+    return fail(Error{"unknown standard " + std::string(source_id)});
   }
   for (const std::string& target_id : target_ids) {
     const std::uint32_t* target = m_graph.find_node(target_id);
@@ -176,37 +174,25 @@ StandardGraph GraphBuilder::finish() && {
   return std::move(m_graph);
 }
 
-Result<void, GraphError> GraphBuilder::insert_link_edges() {
+Result<void> GraphBuilder::insert_link_edges() {
   // The index's own order decides which bad link is reported first; within a
   // standard, supersedes targets come before relates-to targets.
   for (const auto& [id, node] : m_graph.m_index) {
     const Standard& standard = m_graph.m_nodes[node];
-    auto supersedes = insert_edges(id, standard.supersedes, EdgeKind::Supersedes);
-    if (!supersedes) {
-      return supersedes;
-    }
-    auto relates = insert_edges(id, standard.relates_to, EdgeKind::RelatesTo);
-    if (!relates) {
-      return relates;
-    }
+    TRY(insert_edges(id, standard.supersedes, EdgeKind::Supersedes));
+    TRY(insert_edges(id, standard.relates_to, EdgeKind::RelatesTo));
   }
   return {};
 }
 
-Result<StandardGraph, GraphError> build_graph(std::vector<Standard> standards) {
+Result<StandardGraph> build_graph(std::vector<Standard> standards) {
   GraphBuilder builder;
   for (Standard& standard : standards) {
-    auto added = builder.add_standard(std::move(standard));
-    if (!added) {
-      return fail(std::move(added.error()));
-    }
+    TRY(builder.add_standard(std::move(standard)));
   }
-  auto linked = builder.insert_link_edges();
-  if (!linked) {
-    return fail(std::move(linked.error()));
-  }
+  TRY(builder.insert_link_edges());
   if (builder.has_supersedes_cycle()) {
-    return fail(GraphError{"supersedes relationships contain a cycle"});
+    return fail(Error{"supersedes relationships contain a cycle"});
   }
   return std::move(builder).finish();
 }
@@ -322,7 +308,7 @@ GraphProblem cycle_problem(std::span<const Standard> standards, std::uint32_t fi
   }
   GraphProblem problem;
   problem.kind = GraphProblem::Kind::supersedes_cycle;
-  problem.error = GraphError{"supersedes relationships contain a cycle: " + ids};
+  problem.error = Error{"supersedes relationships contain a cycle: " + ids};
   problem.standard = first;
   problem.item = cycle.front().item;
   return problem;

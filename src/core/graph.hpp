@@ -24,17 +24,11 @@ enum class EdgeKind : std::uint8_t { Supersedes = 0, RelatesTo = 1 };
 // The word for the kind in messages: "supersedes" or "relates to".
 std::string_view edge_kind_word(EdgeKind kind);
 
-// Why a set of standards does not form a valid graph; displayed as the message alone.
-struct GraphError {
-  std::string message;
-};
-
 // The error of a second standard with an id already taken: "duplicate standard id: {}".
-GraphError duplicate_standard_id(std::string_view id);
+Error duplicate_standard_id(std::string_view id);
 
 // The error of a link to an id no standard holds: "{source} {kind word} unknown standard {target}".
-GraphError unknown_link_target(std::string_view source_id, EdgeKind kind,
-                               std::string_view target_id);
+Error unknown_link_target(std::string_view source_id, EdgeKind kind, std::string_view target_id);
 
 class StandardGraph {
 public:
@@ -83,17 +77,17 @@ class GraphBuilder {
 public:
   // Adds the standard as the next node. Fails with duplicate_standard_id when a
   // node already holds that id; the builder is unchanged then.
-  Result<void, GraphError> add_standard(Standard standard);
+  Result<void> add_standard(Standard standard);
 
   // Adds one edge of `kind` from `source_id` to each target, in list order.
   // Fails with "{source} {kind word} unknown standard {target}" at the first
   // target that is not a node; edges added before it stay.
-  Result<void, GraphError> insert_edges(std::string_view source_id,
-                                        const std::vector<std::string>& target_ids, EdgeKind kind);
+  Result<void> insert_edges(std::string_view source_id, const std::vector<std::string>& target_ids,
+                            EdgeKind kind);
 
   // Calls insert_edges for every node, id by id in the index's iteration order:
   // its "supersedes" targets, then its "relates-to" targets. Stops at the first failure.
-  Result<void, GraphError> insert_link_edges();
+  Result<void> insert_link_edges();
 
   // True when the Supersedes edges contain a cycle (RelatesTo edges are ignored).
   bool has_supersedes_cycle() const;
@@ -109,7 +103,7 @@ private:
 
 // Takes ownership of the standards; fails on a duplicate id, an unknown link
 // target or a cycle of "supersedes" links.
-Result<StandardGraph, GraphError> build_graph(std::vector<Standard> standards);
+Result<StandardGraph> build_graph(std::vector<Standard> standards);
 
 // One problem that keeps a set of standards from forming a graph, with what
 // is needed to place it in the document it belongs to.
@@ -118,7 +112,7 @@ struct GraphProblem {
   Kind kind = Kind::duplicate_id;
   // The message as build_graph words it; a cycle's adds its ids in order:
   // "supersedes relationships contain a cycle: a -> b -> a".
-  GraphError error;
+  Error error;
   // Index of the standard it belongs to: the later holder of a repeated id,
   // the standard whose list names the unknown target, or the cycle's first.
   std::size_t standard = 0;

@@ -31,8 +31,7 @@ bool same_folder(const std::filesystem::path& one, const std::filesystem::path& 
 
 } // namespace
 
-Result<void, HomeFolderError> refuse_home_folder(const std::filesystem::path& folder,
-                                                 bool in_work_tree) {
+Result<void> refuse_home_folder(const std::filesystem::path& folder, bool in_work_tree) {
   if (in_work_tree) {
     return {};
   }
@@ -40,7 +39,7 @@ Result<void, HomeFolderError> refuse_home_folder(const std::filesystem::path& fo
   if (!home || !same_folder(folder, *home)) {
     return {};
   }
-  return fail(HomeFolderError{
+  return fail(Error{
       utf8::backticked(home->native()) +
       " is your home folder, not a project: the agent tools' settings there "
       "(~/.claude/settings.json and the like) apply to every project, so quillstead is not set "

@@ -12,15 +12,9 @@
 
 namespace quillstead {
 
-// Displayed as its message alone.
-struct HomeFolderError {
-  std::string message;
-};
-
 // Fails, saying why, when `folder` is the home folder ($HOME, or the account's
 // home when that is not set), compared as the same folder by device and inode,
 // and `in_work_tree` is false.
-Result<void, HomeFolderError> refuse_home_folder(const std::filesystem::path& folder,
-                                                 bool in_work_tree);
+Result<void> refuse_home_folder(const std::filesystem::path& folder, bool in_work_tree);
 
 } // namespace quillstead

@@ -31,16 +31,11 @@ InitReport plan_init(WritePlan& plan) {
   return report;
 }
 
-Result<InitReport, InitError> run_init(const std::filesystem::path& root) {
-  auto lock = lock_repository(root);
-  if (!lock) {
-    return fail(InitError{lock.error().message});
-  }
+Result<InitReport> run_init(const std::filesystem::path& root) {
+  TRY_ASSIGN(const file_io::LockFile lock, lock_repository(root));
   WritePlan plan(root);
   const InitReport report = plan_init(plan);
-  if (auto written = plan.commit(); !written) {
-    return fail(InitError{written.error().message});
-  }
+  TRY(plan.commit());
   return report;
 }
 

@@ -46,11 +46,6 @@ struct InitReport {
   bool example_created = false;
 };
 
-// The operating system's text for the write or directory creation that failed.
-struct InitError {
-  std::string message;
-};
-
 class WritePlan;
 
 // Adds the scaffold to the plan: quillstead.yaml and docs/quillstead/example.md
@@ -58,7 +53,8 @@ class WritePlan;
 InitReport plan_init(WritePlan& plan);
 
 // Creates the scaffold under the repository lock. A link on the way that
-// WritePlan does not follow is refused before anything is written.
-Result<InitReport, InitError> run_init(const std::filesystem::path& root);
+// WritePlan does not follow is refused before anything is written; a failed
+// write fails with the operating system's text.
+Result<InitReport> run_init(const std::filesystem::path& root);
 
 } // namespace quillstead

@@ -60,14 +60,14 @@ superseders(const std::vector<Standard>& standards) {
   return by_target;
 }
 
-CheckError unknown_standard_id(std::string_view id, const std::vector<ListedStandard>& listed) {
+Error unknown_standard_id(std::string_view id, const std::vector<ListedStandard>& listed) {
   std::vector<std::string_view> known;
   for (const ListedStandard& standard : listed) {
     known.push_back(standard.id);
   }
   const std::string suggestion = closest_name::did_you_mean(id, known);
-  return CheckError{"unknown standard id: " + std::string(id) +
-                    (suggestion.empty() ? "" : "; " + suggestion)};
+  return Error{"unknown standard id: " + std::string(id) +
+               (suggestion.empty() ? "" : "; " + suggestion)};
 }
 
 std::string_view builtin_document(std::string_view id) {
@@ -80,13 +80,10 @@ std::string_view builtin_document(std::string_view id) {
 
 } // namespace
 
-Result<std::vector<ListedStandard>, CheckError> list_standards(const std::filesystem::path& root) {
-  auto repository = load_repository(root);
-  if (!repository) {
-    return fail(std::move(repository).error());
-  }
-  const StandardGraph& graph = repository->graph;
-  const std::vector<PinnedId> pinned = suite_standard_ids(repository->config);
+Result<std::vector<ListedStandard>> list_standards(const std::filesystem::path& root) {
+  TRY_ASSIGN(const LoadedRepository repository, load_repository(root));
+  const StandardGraph& graph = repository.graph;
+  const std::vector<PinnedId> pinned = suite_standard_ids(repository.config);
   const auto superseded_by = superseders(graph.standards());
 
   std::vector<ListedStandard> listed;
@@ -111,25 +108,17 @@ Result<std::vector<ListedStandard>, CheckError> list_standards(const std::filesy
   return listed;
 }
 
-Result<std::string, CheckError> standard_document(const std::filesystem::path& root,
-                                                  std::string_view id) {
-  auto listed = list_standards(root);
-  if (!listed) {
-    return fail(std::move(listed).error());
-  }
-  const auto found = std::find_if(listed->begin(), listed->end(),
+Result<std::string> standard_document(const std::filesystem::path& root, std::string_view id) {
+  TRY_ASSIGN(const std::vector<ListedStandard> listed, list_standards(root));
+  const auto found = std::find_if(listed.begin(), listed.end(),
                                   [&](const ListedStandard& entry) { return entry.id == id; });
-  if (found == listed->end()) {
-    return fail(unknown_standard_id(id, *listed));
+  if (found == listed.end()) {
+    return fail(unknown_standard_id(id, listed));
   }
   if (found->built_in) {
     return std::string(builtin_document(id));
   }
-  auto text = file_io::read_text_file(found->file);
-  if (!text) {
-    return fail(CheckError{text.error().message});
-  }
-  return std::move(*text);
+  return file_io::read_text_file(found->file);
 }
 
 } // namespace quillstead

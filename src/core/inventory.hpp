@@ -28,13 +28,12 @@ struct ListedStandard {
 };
 
 // Every standard of the repository, in node order. Fails as load_repository does.
-Result<std::vector<ListedStandard>, CheckError> list_standards(const std::filesystem::path& root);
+Result<std::vector<ListedStandard>> list_standards(const std::filesystem::path& root);
 
 // The whole document of the standard with the id, unchanged: the file as it
 // is now, or the embedded text of a built-in standard. Fails as
 // load_repository does, with the reading error of the file, or with
 // "unknown standard id: {}" followed by "; did you mean `…`?" when an id is close.
-Result<std::string, CheckError> standard_document(const std::filesystem::path& root,
-                                                  std::string_view id);
+Result<std::string> standard_document(const std::filesystem::path& root, std::string_view id);
 
 } // namespace quillstead

@@ -49,13 +49,12 @@ std::string owner_text(uid_t owner) {
 }
 
 // `linked` is what a link at `shown` leads to ("a file", "a folder"), or null.
-OwnershipError untrusted(const std::filesystem::path& shown, uid_t owner, const char* linked) {
+Error untrusted(const std::filesystem::path& shown, uid_t owner, const char* linked) {
   const std::string what =
       linked == nullptr ? "belongs" : "leads to " + std::string(linked) + " that belongs";
-  return OwnershipError{utf8::backticked(shown.native()) + " " + what + " to another " +
-                        owner_text(owner) +
-                        " so it is not used; if you trust it, take ownership of it (chown) or "
-                        "run quillstead as that user"};
+  return Error{utf8::backticked(shown.native()) + " " + what + " to another " + owner_text(owner) +
+               " so it is not used; if you trust it, take ownership of it (chown) or "
+               "run quillstead as that user"};
 }
 
 } // namespace
@@ -73,9 +72,8 @@ bool trusts_owner(const TrustedUsers& users, uid_t owner) {
          (owner == users.start_folder_owner || owner == users.sudo_user);
 }
 
-Result<void, OwnershipError> ensure_trusted_owner(int folder, const char* name,
-                                                  const struct stat& entry,
-                                                  const std::filesystem::path& shown) {
+Result<void> ensure_trusted_owner(int folder, const char* name, const struct stat& entry,
+                                  const std::filesystem::path& shown) {
   const TrustedUsers& users = this_run_trusted_users();
   if (!trusts_owner(users, entry.st_uid)) {
     return fail(untrusted(shown, entry.st_uid, nullptr));

@@ -40,17 +40,12 @@ const TrustedUsers& this_run_trusted_users();
 // owner of the start folder or the sudo user.
 bool trusts_owner(const TrustedUsers& users, uid_t owner);
 
-struct OwnershipError {
-  std::string message;
-};
-
 // Fails when the entry `name` in the folder open as `folder` (or AT_FDCWD and a
 // path), whose lstat information is `entry`, or for a symbolic link what it
 // leads to, belongs to a user this run does not trust. The message names
 // `shown`, the owner and how to proceed. A link that leads nowhere is judged
 // by its own owner.
-Result<void, OwnershipError> ensure_trusted_owner(int folder, const char* name,
-                                                  const struct stat& entry,
-                                                  const std::filesystem::path& shown);
+Result<void> ensure_trusted_owner(int folder, const char* name, const struct stat& entry,
+                                  const std::filesystem::path& shown);
 
 } // namespace quillstead

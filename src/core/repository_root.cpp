@@ -43,8 +43,8 @@ std::string shown(const std::filesystem::path& path) {
 // and loading it reports what is wrong with it, instead of quietly serving the
 // setup of a folder further up. A `.git` of any kind (a folder, or the file of
 // a linked work tree or submodule) marks the top of a work tree the same way.
-Result<std::optional<struct stat>, RootError> entry_in(int folder, std::string_view name,
-                                                       const std::filesystem::path& folder_path) {
+Result<std::optional<struct stat>> entry_in(int folder, std::string_view name,
+                                            const std::filesystem::path& folder_path) {
   const std::string entry_name(name);
   struct stat info {};
   if (::fstatat(folder, entry_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -53,32 +53,28 @@ Result<std::optional<struct stat>, RootError> entry_in(int folder, std::string_v
   if (errno == ENOENT) {
     return std::optional<struct stat>();
   }
-  return fail(RootError{"cannot tell whether " + shown(folder_path / name) +
-                        " exists: " + file_io::os_error_text(errno)});
+  return fail(Error{"cannot tell whether " + shown(folder_path / name) +
+                    " exists: " + file_io::os_error_text(errno)});
 }
 
-Result<void, RootError> ensure_trusted(int folder, std::string_view name, const struct stat& entry,
-                                       const std::filesystem::path& folder_path) {
+Result<void> ensure_trusted(int folder, std::string_view name, const struct stat& entry,
+                            const std::filesystem::path& folder_path) {
   const std::string entry_name(name);
-  auto trusted = ensure_trusted_owner(folder, entry_name.c_str(), entry, folder_path / name);
-  if (!trusted) {
-    return fail(RootError{std::move(trusted.error().message)});
-  }
-  return {};
+  return ensure_trusted_owner(folder, entry_name.c_str(), entry, folder_path / name);
 }
 
 // The nearest quillstead.yaml met on the way up, and why it may not be used;
 // that matters only once the walk shows that it is used.
 struct MetConfig {
   std::filesystem::path folder;
-  std::optional<RootError> refusal;
+  std::optional<Error> refusal;
 };
 
 // The root once the walk has ended: `work_tree_top` is the folder holding the
 // `.git` met, if any.
-Result<RepositoryRoot, RootError>
-chosen_root(const std::filesystem::path& start, const std::optional<MetConfig>& nearest_config,
-            const std::optional<std::filesystem::path>& work_tree_top) {
+Result<RepositoryRoot> chosen_root(const std::filesystem::path& start,
+                                   const std::optional<MetConfig>& nearest_config,
+                                   const std::optional<std::filesystem::path>& work_tree_top) {
   const bool config_used = nearest_config && (work_tree_top || nearest_config->folder == start);
   if (config_used && nearest_config->refusal) {
     return fail(*nearest_config->refusal);
@@ -89,29 +85,20 @@ chosen_root(const std::filesystem::path& start, const std::optional<MetConfig>& 
   return RepositoryRoot{config_used ? nearest_config->folder : *work_tree_top, true};
 }
 
-Result<RepositoryRoot, RootError> search_upwards(FileDescriptor folder,
-                                                 const std::filesystem::path& start) {
+Result<RepositoryRoot> search_upwards(FileDescriptor folder, const std::filesystem::path& start) {
   std::optional<MetConfig> nearest_config;
   for (std::filesystem::path path = start;;) {
-    auto config = entry_in(folder.get(), k_config_file_name, path);
-    if (!config) {
-      return fail(std::move(config.error()));
-    }
-    if (*config && !nearest_config) {
-      auto trusted = ensure_trusted(folder.get(), k_config_file_name, **config, path);
+    TRY_ASSIGN(const auto config, entry_in(folder.get(), k_config_file_name, path));
+    if (config && !nearest_config) {
+      auto trusted = ensure_trusted(folder.get(), k_config_file_name, *config, path);
       nearest_config = MetConfig{path, std::nullopt};
       if (!trusted) {
         nearest_config->refusal = std::move(trusted.error());
       }
     }
-    auto git = entry_in(folder.get(), ".git", path);
-    if (!git) {
-      return fail(std::move(git.error()));
-    }
-    if (*git) {
-      if (auto trusted = ensure_trusted(folder.get(), ".git", **git, path); !trusted) {
-        return fail(std::move(trusted.error()));
-      }
+    TRY_ASSIGN(const auto git, entry_in(folder.get(), ".git", path));
+    if (git) {
+      TRY(ensure_trusted(folder.get(), ".git", *git, path));
       return chosen_root(start, nearest_config, path);
     }
     std::filesystem::path parent = path.parent_path();
@@ -120,30 +107,29 @@ Result<RepositoryRoot, RootError> search_upwards(FileDescriptor folder,
     }
     FileDescriptor up(::openat(folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!up.valid()) {
-      return fail(RootError{"cannot open the folder above " + shown(path) + ": " +
-                            file_io::os_error_text(errno)});
+      return fail(Error{"cannot open the folder above " + shown(path) + ": " +
+                        file_io::os_error_text(errno)});
     }
     folder = std::move(up);
     path = std::move(parent);
   }
 }
 
-Result<RepositoryRoot, RootError> search_from(const std::filesystem::path& start,
-                                              const char* open_as) {
+Result<RepositoryRoot> search_from(const std::filesystem::path& start, const char* open_as) {
   FileDescriptor folder(::open(open_as, O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!folder.valid()) {
-    return fail(RootError{"cannot open " + shown(start) + ": " + file_io::os_error_text(errno)});
+    return fail(Error{"cannot open " + shown(start) + ": " + file_io::os_error_text(errno)});
   }
   return search_upwards(std::move(folder), start);
 }
 
 } // namespace
 
-Result<RepositoryRoot, RootError> find_repository_root(const std::filesystem::path& start) {
+Result<RepositoryRoot> find_repository_root(const std::filesystem::path& start) {
   return search_from(start, start.c_str());
 }
 
-Result<RepositoryRoot, RootError> current_repository_root() {
+Result<RepositoryRoot> current_repository_root() {
   std::error_code error;
   std::filesystem::path current = std::filesystem::current_path(error);
   if (error || current.empty()) {

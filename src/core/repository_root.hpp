@@ -16,11 +16,6 @@ struct RepositoryRoot {
   bool in_work_tree = false; // a `.git` was met on the way up
 };
 
-// Displayed as its message alone.
-struct RootError {
-  std::string message;
-};
-
 // The root for a command started in `start` (an absolute path without links,
 // as the current directory is): the nearest folder from `start` upwards that
 // holds quillstead.yaml, searching no higher than the top of the git work tree
@@ -28,12 +23,12 @@ struct RootError {
 // way holds the configuration; `start` itself when it is in no work tree.
 // Fails when a folder on the way cannot be examined, and when the `.git` met
 // or the root's quillstead.yaml belongs to a user the run does not trust.
-Result<RepositoryRoot, RootError> find_repository_root(const std::filesystem::path& start);
+Result<RepositoryRoot> find_repository_root(const std::filesystem::path& start);
 
 // find_repository_root of the process's current directory, searched through
 // open folders so that a path longer than PATH_MAX does not matter; "." is the
 // start when the path cannot be determined (for example because it was
 // removed).
-Result<RepositoryRoot, RootError> current_repository_root();
+Result<RepositoryRoot> current_repository_root();
 
 } // namespace quillstead

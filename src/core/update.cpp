@@ -47,15 +47,12 @@ bool replace_outdated_pins(yaml::Node& suites) {
 }
 
 // Plans the current pins into quillstead.yaml, only when a pin changes.
-Result<void, UpdateError> plan_current_pins(WritePlan& plan) {
-  auto planned = edit_planned_config(plan, [](yaml::Node& document) {
+Result<void> plan_current_pins(WritePlan& plan) {
+  TRY(edit_planned_config(plan, [](yaml::Node& document) {
     yaml::Node* suites = find_config_value(document, "suites");
     return suites != nullptr && suites->kind == yaml::NodeKind::sequence &&
            replace_outdated_pins(*suites);
-  });
-  if (!planned) {
-    return fail(UpdateError{planned.error().message});
-  }
+  }));
   return {};
 }
 
@@ -81,42 +78,28 @@ std::vector<std::string> updated_suites(const std::vector<std::string>& pins) {
   return updated;
 }
 
-Result<UpdateReport, UpdateError> update_repository(const std::filesystem::path& root) {
-  auto lock = lock_repository(root);
-  if (!lock) {
-    return fail(UpdateError{lock.error().message});
-  }
-  auto present = config_file_present(root);
+Result<UpdateReport> update_repository(const std::filesystem::path& root) {
+  TRY_ASSIGN(const file_io::LockFile lock, lock_repository(root));
+  TRY_ASSIGN(const bool present, config_file_present(root));
   if (!present) {
-    return fail(UpdateError{present.error().message});
-  }
-  if (!*present) {
     return UpdateReport{};
   }
-  auto config = load_config(root);
-  if (!config) {
-    return fail(UpdateError{config.error().message});
-  }
-  if (auto pins = check_suite_pins(with_current_pins(*config)); !pins) {
-    return fail(UpdateError{pins.error().message});
-  }
+  TRY_ASSIGN(const Config config, load_config(root));
+  TRY(check_suite_pins(with_current_pins(config)));
   UpdateReport report;
-  report.suites_updated = updated_suites(config->suites);
+  report.suites_updated = updated_suites(config.suites);
   WritePlan plan(root);
   if (!report.suites_updated.empty()) {
-    if (auto planned = plan_current_pins(plan); !planned) {
-      return fail(planned.error());
-    }
+    TRY(plan_current_pins(plan));
   }
-  for (const std::string& name : enabled_adapter_names(*config)) {
+  for (const std::string& name : enabled_adapter_names(config)) {
+    // The installation keeps an error record of its own.
     if (auto planned = adapters::plan_adapter(plan, name); !planned) {
-      return fail(UpdateError{planned.error().message});
+      return fail(Error{planned.error().message});
     }
     report.adapters_resynced.push_back(name);
   }
-  if (auto written = plan.commit(); !written) {
-    return fail(UpdateError{written.error().message});
-  }
+  TRY(plan.commit());
   return report;
 }
 

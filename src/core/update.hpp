@@ -17,11 +17,6 @@ struct UpdateReport {
   std::vector<std::string> adapters_resynced; // ascending byte order
 };
 
-// Displayed as its message alone: the configuration loader's or the installation's.
-struct UpdateError {
-  std::string message;
-};
-
 // For each pin that names a built-in suite at a lower version, that suite's
 // current pin, in the order of `pins`.
 std::vector<std::string> updated_suites(const std::vector<std::string>& pins);
@@ -31,6 +26,6 @@ std::vector<std::string> updated_suites(const std::vector<std::string>& pins);
 // pin) and plans the adapter installation for every enabled adapter, then writes
 // it all once every check has passed, under the repository lock. Any pin that is
 // then not a built-in suite fails as `check` fails.
-Result<UpdateReport, UpdateError> update_repository(const std::filesystem::path& root);
+Result<UpdateReport> update_repository(const std::filesystem::path& root);
 
 } // namespace quillstead

@@ -69,8 +69,8 @@ public:
         m_git_directories(file_io::git_directories(root)) {}
 
   // The real place `relative` leads to. `folder` is the folder the step creates.
-  Result<std::filesystem::path, WriteError> target(const std::filesystem::path& relative,
-                                                   const std::filesystem::path& folder) const {
+  Result<std::filesystem::path> target(const std::filesystem::path& relative,
+                                       const std::filesystem::path& folder) const {
     const auto follow = [this](const std::filesystem::path& link,
                                const std::filesystem::path& target) {
       const auto role = written_role(link);
@@ -81,9 +81,8 @@ public:
       return fail(refusal(target.error(), folder));
     }
     if (const auto git = in_git_directory(*target)) {
-      return fail(WriteError{shown(relative) + " is inside the git directory " +
-                             shown(git->lexically_relative(m_real_root)) +
-                             "; nothing was written"});
+      return fail(Error{shown(relative) + " is inside the git directory " +
+                        shown(git->lexically_relative(m_real_root)) + "; nothing was written"});
     }
     return std::move(*target);
   }
@@ -102,24 +101,23 @@ private:
   // `folder` is the folder the step creates. A file in its place makes the
   // creation itself fail with EEXIST, and one further up with ENOTDIR: the
   // checks give the text that the failed creation would have given.
-  WriteError refusal(const file_io::ContainedPathError& error,
-                     const std::filesystem::path& folder) const {
+  Error refusal(const file_io::ContainedPathError& error,
+                const std::filesystem::path& folder) const {
     using Reason = file_io::ContainedPathError::Reason;
     switch (error.reason) {
     case Reason::leads_outside:
-      return WriteError{shown(error.link) + " leads outside the repository, to " +
-                        shown(error.target) + "; nothing was written"};
+      return Error{shown(error.link) + " leads outside the repository, to " + shown(error.target) +
+                   "; nothing was written"};
     case Reason::dangling:
-      return WriteError{shown(error.link) + " is a symbolic link to " + shown(error.target) +
-                        ", which does not exist; nothing was written"};
+      return Error{shown(error.link) + " is a symbolic link to " + shown(error.target) +
+                   ", which does not exist; nothing was written"};
     case Reason::refused:
-      return WriteError{shown(error.link) + refused_because(error.target) +
-                        "; nothing was written"};
+      return Error{shown(error.link) + refused_because(error.target) + "; nothing was written"};
     case Reason::system:
       break;
     }
     const bool in_place_of_folder = error.error_number == ENOTDIR && error.link == folder;
-    return WriteError{file_io::os_error_text(in_place_of_folder ? EEXIST : error.error_number)};
+    return Error{file_io::os_error_text(in_place_of_folder ? EEXIST : error.error_number)};
   }
 
   std::string refused_because(const std::filesystem::path& target) const {
@@ -170,15 +168,11 @@ bool WritePlan::exists(const std::filesystem::path& relative) const {
   return find(relative) != nullptr || file_io::exists(m_root / relative);
 }
 
-Result<std::string, WriteError> WritePlan::read(const std::filesystem::path& relative) const {
+Result<std::string> WritePlan::read(const std::filesystem::path& relative) const {
   if (const Step* step = find(relative)) {
     return *step->text;
   }
-  auto text = file_io::read_text_file(m_root / relative);
-  if (!text) {
-    return fail(WriteError{text.error().message});
-  }
-  return std::move(*text);
+  return file_io::read_text_file(m_root / relative);
 }
 
 void WritePlan::write(const std::filesystem::path& relative, std::string text) {
@@ -193,66 +187,57 @@ void WritePlan::create_directories(const std::filesystem::path& relative) {
   m_steps.push_back(Step{relative, std::nullopt});
 }
 
-Result<void, WriteError> WritePlan::check_target(const std::filesystem::path& relative) const {
-  if (auto target = WriteGuard(m_root).target(relative, relative.parent_path()); !target) {
-    return fail(std::move(target).error());
-  }
+Result<void> WritePlan::check_target(const std::filesystem::path& relative) const {
+  TRY(WriteGuard(m_root).target(relative, relative.parent_path()));
   return {};
 }
 
-Result<void, WriteError> WritePlan::commit() const {
+Result<void> WritePlan::commit() const {
   const WriteGuard guard(m_root);
   std::vector<std::filesystem::path> targets;
   targets.reserve(m_steps.size());
   for (const Step& step : m_steps) {
-    auto target = guard.target(step.relative, folder_of(step));
-    if (!target) {
-      return fail(std::move(target).error());
+    TRY_ASSIGN(std::filesystem::path target, guard.target(step.relative, folder_of(step)));
+    if (auto error = step.text ? unreplaceable(target) : std::nullopt) {
+      return fail(Error{file_io::os_error_text(*error)});
     }
-    if (auto error = step.text ? unreplaceable(*target) : std::nullopt) {
-      return fail(WriteError{file_io::os_error_text(*error)});
-    }
-    targets.push_back(std::move(*target));
+    targets.push_back(std::move(target));
   }
   for (std::size_t i = 0; i < m_steps.size(); ++i) {
     const Step& step = m_steps[i];
     const std::filesystem::path folder = step.text ? targets[i].parent_path() : targets[i];
-    if (auto created = file_io::create_directories(folder); !created) {
-      return fail(WriteError{created.error().message});
-    }
+    TRY(file_io::create_directories(folder));
     if (!step.text) {
       continue;
     }
-    if (auto saved = file_io::write_file_atomically(targets[i], *step.text); !saved) {
-      return fail(WriteError{saved.error().message});
-    }
+    TRY(file_io::write_file_atomically(targets[i], *step.text));
   }
   return {};
 }
 
-Result<file_io::LockFile, WriteError> lock_repository(const std::filesystem::path& root) {
+Result<file_io::LockFile> lock_repository(const std::filesystem::path& root) {
   auto lock = file_io::take_lock_file(root, std::string(k_lock_file_name), k_lock_wait);
   if (lock) {
     return std::move(*lock);
   }
   const file_io::LockError& error = lock.error();
   if (error.reason == file_io::LockError::Reason::timed_out) {
-    return fail(WriteError{"another quillstead command is still changing this repository after " +
-                           std::to_string(k_lock_wait.count() / 1000) + " seconds" +
-                           holder_text(error.holder) + "; try again once it has finished"});
+    return fail(Error{"another quillstead command is still changing this repository after " +
+                      std::to_string(k_lock_wait.count() / 1000) + " seconds" +
+                      holder_text(error.holder) + "; try again once it has finished"});
   }
   const std::filesystem::path file = root / k_lock_file_name;
   switch (error.error_number) {
   case ELOOP:
-    return fail(WriteError{shown(file) + " is a symbolic link" + link_target_text(file) +
-                           "; the repository's lock is never taken through a link. Remove it "
-                           "and try again; nothing was written"});
+    return fail(Error{shown(file) + " is a symbolic link" + link_target_text(file) +
+                      "; the repository's lock is never taken through a link. Remove it "
+                      "and try again; nothing was written"});
   case EINVAL:
-    return fail(WriteError{shown(file) +
-                           " is not a regular file, so it cannot be the "
-                           "repository's lock. Remove it and try again; nothing was written"});
+    return fail(Error{shown(file) +
+                      " is not a regular file, so it cannot be the "
+                      "repository's lock. Remove it and try again; nothing was written"});
   default:
-    return fail(WriteError{file_io::os_error_text(error.error_number)});
+    return fail(Error{file_io::os_error_text(error.error_number)});
   }
 }
 

@@ -18,12 +18,6 @@
 
 namespace quillstead {
 
-// Displayed as its message alone: the operating system's text, or a refusal
-// that names the path and where it leads.
-struct WriteError {
-  std::string message;
-};
-
 class WritePlan {
 public:
   explicit WritePlan(std::filesystem::path root);
@@ -35,7 +29,7 @@ public:
   bool exists(const std::filesystem::path& relative) const;
 
   // The planned text, else the file's own text as file_io reads it.
-  Result<std::string, WriteError> read(const std::filesystem::path& relative) const;
+  Result<std::string> read(const std::filesystem::path& relative) const;
 
   // Plans the file's new text, its parent folders created as needed. A second
   // write of one file replaces the first, which keeps its place in the order.
@@ -47,11 +41,11 @@ public:
   // Fails as commit() would when the path leads out of the root, to nothing,
   // into the git directory or through a link that is not followed, so that a
   // caller can refuse before it reads what is there.
-  Result<void, WriteError> check_target(const std::filesystem::path& relative) const;
+  Result<void> check_target(const std::filesystem::path& relative) const;
 
   // Checks where every planned path leads, then writes in plan order. Stops at
   // the first failed write; what was written before it stays.
-  Result<void, WriteError> commit() const;
+  Result<void> commit() const;
 
 private:
   struct Step {
@@ -73,6 +67,6 @@ private:
 // user who may only read the repository cannot hold its writers up. Waits ten
 // seconds for a command that holds it, then fails naming the holder; fails too
 // when something else is in the lock file's place.
-Result<file_io::LockFile, WriteError> lock_repository(const std::filesystem::path& root);
+Result<file_io::LockFile> lock_repository(const std::filesystem::path& root);
 
 } // namespace quillstead

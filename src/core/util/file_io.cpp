@@ -23,8 +23,8 @@ constexpr int k_temp_name_attempts = 100;
 // Leaves room for the temporary name's prefix and suffix within NAME_MAX.
 constexpr std::size_t k_max_temp_stem = 200;
 
-IoError os_error(int error_number) {
-  return IoError{os_error_text(error_number)};
+Error os_error(int error_number) {
+  return Error{os_error_text(error_number)};
 }
 
 } // namespace
@@ -47,7 +47,7 @@ int make_directory(const std::filesystem::path& path) {
 
 // Follows a chain of symbolic links to the path that finally holds the data,
 // which may not exist yet (a dangling link names the file to create).
-Result<std::filesystem::path, IoError> final_link_target(std::filesystem::path path) {
+Result<std::filesystem::path> final_link_target(std::filesystem::path path) {
   for (int hops = 0;; ++hops) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
@@ -123,7 +123,7 @@ struct TempFile {
 
 // Creates a fresh file beside the target. Mode 0666 lets the umask decide the
 // permission bits of a new file, as a plain create would.
-Result<TempFile, IoError> create_temp_beside(int folder, std::string_view stem) {
+Result<TempFile> create_temp_beside(int folder, std::string_view stem) {
   // Distinct per process and per call; O_EXCL settles any remaining clash.
   static unsigned counter = 0;
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -150,7 +150,7 @@ constexpr mode_t k_kept_permission_bits = 0666;
 // Gives the temporary file the replaced file's read and write bits, and its
 // owner and group where the system allows (a run as root must not take a
 // user's file away from them; anyone else may only keep their own).
-Result<void, IoError> keep_attributes_of(int folder, const std::string& name, int temp) {
+Result<void> keep_attributes_of(int folder, const std::string& name, int temp) {
   struct stat existing {};
   if (::fstatat(folder, name.c_str(), &existing, 0) != 0 || !S_ISREG(existing.st_mode)) {
     return {};
@@ -172,8 +172,8 @@ Result<void, IoError> keep_attributes_of(int folder, const std::string& name, in
 
 // Writes the content and closes the file, so that a late write error (reported
 // by close) is not lost.
-Result<void, IoError> fill_temp(TempFile& temp, std::string_view content, int folder,
-                                const std::string& name, AtomicWriteOptions options) {
+Result<void> fill_temp(TempFile& temp, std::string_view content, int folder,
+                       const std::string& name, AtomicWriteOptions options) {
   if (options.keep_attributes) {
     if (auto kept = keep_attributes_of(folder, name, temp.fd.get()); !kept) {
       return kept;
@@ -220,7 +220,7 @@ bool FileDescriptor::close() {
   return fd < 0 || ::close(fd) == 0;
 }
 
-Result<void, IoError> read_all(int fd, std::string& text) {
+Result<void> read_all(int fd, std::string& text) {
   char buffer[65536];
   for (;;) {
     const ssize_t count = ::read(fd, buffer, sizeof(buffer));
@@ -237,7 +237,7 @@ Result<void, IoError> read_all(int fd, std::string& text) {
   }
 }
 
-Result<void, IoError> write_all(int fd, std::string_view content) {
+Result<void> write_all(int fd, std::string_view content) {
   while (!content.empty()) {
     const ssize_t count = ::write(fd, content.data(), content.size());
     if (count < 0 && errno == EINTR) {
@@ -259,7 +259,7 @@ bool exists(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-Result<std::string, IoError> read_text_file(const std::filesystem::path& path) {
+Result<std::string> read_text_file(const std::filesystem::path& path) {
   // Opened without blocking and refused unless it holds data at rest, so that a
   // pipe or a device in a file's place (say a link to /dev/zero in a cloned
   // repository) cannot stall the run or fill memory. Directories fail on reading.
@@ -271,16 +271,14 @@ Result<std::string, IoError> read_text_file(const std::filesystem::path& path) {
     return fail(os_error(EINVAL));
   }
   std::string text;
-  if (auto read = read_all(fd.get(), text); !read) {
-    return fail(std::move(read).error());
-  }
+  TRY(read_all(fd.get(), text));
   if (!utf8::is_valid(text)) {
-    return fail(IoError{"stream did not contain valid UTF-8"});
+    return fail(Error{"stream did not contain valid UTF-8"});
   }
   return text;
 }
 
-Result<void, IoError> create_directories(const std::filesystem::path& path) {
+Result<void> create_directories(const std::filesystem::path& path) {
   // Walks up to the nearest directory that exists, then creates downwards.
   std::vector<std::filesystem::path> missing;
   std::filesystem::path current = path;
@@ -305,45 +303,37 @@ Result<void, IoError> create_directories(const std::filesystem::path& path) {
   return {};
 }
 
-Result<void, IoError> write_file_atomically(const std::filesystem::path& path,
-                                            std::string_view content) {
-  auto target = final_link_target(path);
-  if (!target) {
-    return fail(std::move(target).error());
-  }
+Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view content) {
+  TRY_ASSIGN(const std::filesystem::path target, final_link_target(path));
   // Renaming over a device or a pipe would replace it, not write to it.
   if (struct stat info{};
-      ::stat(target->c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+      ::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
     return fail(os_error(EINVAL));
   }
   const std::filesystem::path directory =
-      target->has_parent_path() ? target->parent_path() : std::filesystem::path(".");
+      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   // O_PATH: creating and renaming in the folder needs no right to read it.
   const FileDescriptor folder(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!folder.valid()) {
     return fail(os_error(errno));
   }
-  return write_file_atomically_at(folder.get(), target->filename().string(), content,
+  return write_file_atomically_at(folder.get(), target.filename().string(), content,
                                   {.remove_leftovers = true, .keep_attributes = true});
 }
 
-Result<void, IoError> write_file_atomically_at(int folder, const std::string& name,
-                                               std::string_view content,
-                                               AtomicWriteOptions options) {
+Result<void> write_file_atomically_at(int folder, const std::string& name, std::string_view content,
+                                      AtomicWriteOptions options) {
   const std::string_view stem = std::string_view(name).substr(0, k_max_temp_stem);
   if (options.remove_leftovers) {
     remove_leftover_temps(folder, stem);
   }
-  auto temp = create_temp_beside(folder, stem);
-  if (!temp) {
-    return fail(std::move(temp).error());
-  }
-  auto filled = fill_temp(*temp, content, folder, name, options);
-  if (filled && ::renameat(folder, temp->name.c_str(), folder, name.c_str()) == 0) {
+  TRY_ASSIGN(TempFile temp, create_temp_beside(folder, stem));
+  auto filled = fill_temp(temp, content, folder, name, options);
+  if (filled && ::renameat(folder, temp.name.c_str(), folder, name.c_str()) == 0) {
     return {};
   }
-  const IoError error = filled ? os_error(errno) : filled.error();
-  ::unlinkat(folder, temp->name.c_str(), 0);
+  const Error error = filled ? os_error(errno) : filled.error();
+  ::unlinkat(folder, temp.name.c_str(), 0);
   return fail(error);
 }
 

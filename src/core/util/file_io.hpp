@@ -12,10 +12,6 @@
 
 namespace quillstead::file_io {
 
-struct IoError {
-  std::string message;
-};
-
 // "No such file or directory (os error 2)" for ENOENT, and so on.
 std::string os_error_text(int error_number);
 
@@ -44,21 +40,21 @@ private:
 
 // Reads `fd` to its end, appending to `text`. Fails with the OS text on a read
 // error; what was read before it stays in `text`.
-Result<void, IoError> read_all(int fd, std::string& text);
+Result<void> read_all(int fd, std::string& text);
 
 // Writes all of `content` to `fd`, going on after interrupted or partial writes.
 // Fails with the OS text, or with EIO's when a write takes nothing.
-Result<void, IoError> write_all(int fd, std::string_view content);
+Result<void> write_all(int fd, std::string_view content);
 
 // True when the file system gives metadata for the path (links followed).
 bool exists(const std::filesystem::path& path);
 
 // Reads a whole file as UTF-8 text. Fails with the OS text, or with
 // "stream did not contain valid UTF-8" when the bytes are not UTF-8.
-Result<std::string, IoError> read_text_file(const std::filesystem::path& path);
+Result<std::string> read_text_file(const std::filesystem::path& path);
 
 // Creates a directory and all missing parents (mode 0777 before the umask).
-Result<void, IoError> create_directories(const std::filesystem::path& path);
+Result<void> create_directories(const std::filesystem::path& path);
 
 // Replaces the file's content: writes a temporary file in the same directory and
 // renames it over the target. A symbolic link at the target is followed (the link
@@ -66,8 +62,7 @@ Result<void, IoError> create_directories(const std::filesystem::path& path);
 // bits but never an execute bit: the content is text, not a program.
 // Removes temporary files of write_file_atomically's own naming left beside the
 // target by a run killed before its rename.
-Result<void, IoError> write_file_atomically(const std::filesystem::path& path,
-                                            std::string_view content);
+Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view content);
 
 // What an atomic write does besides replacing the content.
 struct AtomicWriteOptions {
@@ -83,8 +78,7 @@ struct AtomicWriteOptions {
 // Replaces the file `name` in the folder open as `folder` through a temporary
 // file in that folder, created exclusively without following links, renamed
 // over it. The temporary file is removed on failure.
-Result<void, IoError> write_file_atomically_at(int folder, const std::string& name,
-                                               std::string_view content,
-                                               AtomicWriteOptions options);
+Result<void> write_file_atomically_at(int folder, const std::string& name, std::string_view content,
+                                      AtomicWriteOptions options);
 
 } // namespace quillstead::file_io

@@ -143,9 +143,8 @@ void keep_first(std::string& error, std::string message) {
   }
 }
 
-WalkError syntax_error(std::size_t position, const std::string& reason) {
-  return WalkError{"Pattern syntax error near position " + std::to_string(position) + ": " +
-                   reason};
+Error syntax_error(std::size_t position, const std::string& reason) {
+  return Error{"Pattern syntax error near position " + std::to_string(position) + ": " + reason};
 }
 
 struct DirCloser {
@@ -168,7 +167,7 @@ struct GlobWalk::State {
     return components[position].is_recursive_component();
   }
 
-  std::optional<Result<std::filesystem::path, WalkError>> next();
+  std::optional<Result<std::filesystem::path>> next();
   bool is_result(const Entry& entry) const;
   Positions active_positions(const Positions& reached) const;
   Positions bounded_positions(const Positions& reached) const;
@@ -187,8 +186,7 @@ GlobWalk::GlobWalk(GlobWalk&&) noexcept = default;
 GlobWalk& GlobWalk::operator=(GlobWalk&&) noexcept = default;
 GlobWalk::~GlobWalk() = default;
 
-Result<GlobWalk, WalkError> start_walk(const std::filesystem::path& root,
-                                       std::string_view pattern) {
+Result<GlobWalk> start_walk(const std::filesystem::path& root, std::string_view pattern) {
   const bool absolute = !pattern.empty() && pattern.front() == '/';
   const std::string& root_text = root.native();
   std::string base = "/";
@@ -241,17 +239,17 @@ Result<GlobWalk, WalkError> start_walk(const std::filesystem::path& root,
   return GlobWalk(std::move(state));
 }
 
-std::optional<Result<std::filesystem::path, WalkError>> GlobWalk::next() {
+std::optional<Result<std::filesystem::path>> GlobWalk::next() {
   return m_state->next();
 }
 
-std::optional<Result<std::filesystem::path, WalkError>> GlobWalk::State::next() {
+std::optional<Result<std::filesystem::path>> GlobWalk::State::next() {
   while (!frames.empty()) {
     Frame& frame = frames.back();
     if (!frame.error.empty()) {
-      WalkError error{std::move(frame.error)};
+      Error error{std::move(frame.error)};
       frame.error.clear();
-      return Result<std::filesystem::path, WalkError>(fail(std::move(error)));
+      return Result<std::filesystem::path>(fail(std::move(error)));
     }
     if (frame.next_entry == frame.entries.size()) {
       frames.pop_back();

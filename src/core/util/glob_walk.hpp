@@ -16,11 +16,6 @@
 
 namespace quillstead::glob {
 
-// A failed walk step, holding the complete message text.
-struct WalkError {
-  std::string message;
-};
-
 // The paths that match one pattern, produced one at a time, each path once.
 class GlobWalk {
 public:
@@ -31,12 +26,11 @@ public:
   // The next matching path, or an error for a directory that could not be read
   // or a path whose kind the system could not tell, such as one longer than
   // PATH_MAX (the walk goes on after it), or nothing once the walk is over.
-  std::optional<Result<std::filesystem::path, WalkError>> next();
+  std::optional<Result<std::filesystem::path>> next();
 
 private:
   struct State; // the walk's position, kept in the source file
-  friend Result<GlobWalk, WalkError> start_walk(const std::filesystem::path& root,
-                                                std::string_view pattern);
+  friend Result<GlobWalk> start_walk(const std::filesystem::path& root, std::string_view pattern);
   explicit GlobWalk(std::unique_ptr<State> state);
 
   std::unique_ptr<State> m_state;
@@ -46,6 +40,6 @@ private:
 // the root). The root's own characters are taken literally. Fails with
 // "Pattern syntax error near position {}: {}", the position counting characters
 // of the root and the pattern joined with "/".
-Result<GlobWalk, WalkError> start_walk(const std::filesystem::path& root, std::string_view pattern);
+Result<GlobWalk> start_walk(const std::filesystem::path& root, std::string_view pattern);
 
 } // namespace quillstead::glob

@@ -3,11 +3,22 @@
 // A value or an error, with std::expected's member names so that a later move
 // to std::expected only changes this file.
 
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
 namespace quillstead {
+
+// The error of an operation whose callers only pass its text on, and what a
+// Result holds unless it names another: nearly every failure ends as one line
+// on standard error and nothing branches on it, so one plain record serves
+// them all and passing one on needs no re-wrapping. A module keeps a record of
+// its own only where its callers need more than the text: a kind to branch
+// on, or a place in a file.
+struct Error {
+  std::string message;
+};
 
 template <typename E> struct Failure { E error; };
 
@@ -16,7 +27,7 @@ template <typename E> Failure<std::decay_t<E>> fail(E&& error) {
   return Failure<std::decay_t<E>>{std::forward<E>(error)};
 }
 
-template <typename T, typename E> class [[nodiscard]] Result {
+template <typename T, typename E = Error> class [[nodiscard]] Result {
 public:
   Result(const T& value) : m_state(std::in_place_index<0>, value) {}
   Result(T&& value) : m_state(std::in_place_index<0>, std::move(value)) {}
@@ -54,6 +65,7 @@ public:
   explicit operator bool() const { return has_value(); }
   E& error() & { return m_error; }
   const E& error() const& { return m_error; }
+  E&& error() && { return std::move(m_error); }
 
 private:
   E m_error{};
@@ -71,3 +83,26 @@ template <typename T, typename E> Result<void, E> assign(T& field, Result<T, E> 
 }
 
 } // namespace quillstead
+
+#define QUILLSTEAD_JOINED_NAME(prefix, line) prefix##line
+#define QUILLSTEAD_TRY_RESULT(line) QUILLSTEAD_JOINED_NAME(try_result_, line)
+
+// Evaluates `expression`, a Result, once, and when it failed returns its error
+// from the enclosing function, whose Result takes that error type. Passing an
+// error on unchanged is most of what callers do with one; this makes it a line.
+#define TRY(expression)                                                                            \
+  do {                                                                                             \
+    if (auto try_result_ = (expression); !try_result_) {                                           \
+      return ::quillstead::fail(std::move(try_result_).error());                                   \
+    }                                                                                              \
+  } while (false)
+
+// As TRY, and on success moves the value into `target`: a declaration such as
+// `auto text` or a variable already declared. Several statements, so it stands
+// only where a declaration may, never as the lone body of an `if`.
+#define TRY_ASSIGN(target, expression)                                                             \
+  auto QUILLSTEAD_TRY_RESULT(__LINE__) = (expression);                                             \
+  if (!QUILLSTEAD_TRY_RESULT(__LINE__)) {                                                          \
+    return ::quillstead::fail(std::move(QUILLSTEAD_TRY_RESULT(__LINE__)).error());                 \
+  }                                                                                                \
+  target = *std::move(QUILLSTEAD_TRY_RESULT(__LINE__))

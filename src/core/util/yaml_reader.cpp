@@ -167,9 +167,7 @@ public:
         m_finished = true;
         return std::optional<DocumentEvents>();
       default:
-        if (auto added = add(raw.event, events); !added) {
-          return fail(std::move(added.error()));
-        }
+        TRY(add(raw.event, events));
       }
     }
   }
@@ -261,11 +259,7 @@ public:
   Result<Node, SyntaxError> build() {
     std::size_t next = 0;
     while (!m_root && next < m_events.size()) {
-      auto stepped = step(next);
-      if (!stepped) {
-        return fail(std::move(stepped.error()));
-      }
-      next = *stepped;
+      TRY_ASSIGN(next, step(next));
     }
     return m_root ? std::move(*m_root) : Node{};
   }
@@ -478,18 +472,12 @@ Result<std::vector<Node>, SyntaxError> read_documents(std::string_view text, boo
   EventReader reader(text);
   std::vector<Node> documents;
   for (;;) {
-    auto events = reader.next_document();
+    TRY_ASSIGN(const std::optional<DocumentEvents> events, reader.next_document());
     if (!events) {
-      return fail(std::move(events.error()));
-    }
-    if (!*events) {
       return documents;
     }
-    auto tree = TreeBuilder(**events).build();
-    if (!tree) {
-      return fail(std::move(tree.error()));
-    }
-    documents.push_back(std::move(*tree));
+    TRY_ASSIGN(Node tree, TreeBuilder(*events).build());
+    documents.push_back(std::move(tree));
     if (first_only) {
       return documents;
     }

@@ -129,13 +129,13 @@ public:
   Emitter& operator=(const Emitter&) = delete;
   ~Emitter() { yaml_emitter_delete(&m_emitter); }
 
-  Result<void, WriteError> emit(yaml_event_t& event, bool initialized) {
+  Result<void> emit(yaml_event_t& event, bool initialized) {
     if (!initialized) {
-      return fail(WriteError{"cannot create a YAML event"});
+      return fail(Error{"cannot create a YAML event"});
     }
     if (!yaml_emitter_emit(&m_emitter, &event)) {
       const char* problem = m_emitter.problem;
-      return fail(WriteError{problem != nullptr ? problem : "cannot write YAML"});
+      return fail(Error{problem != nullptr ? problem : "cannot write YAML"});
     }
     return {};
   }
@@ -149,17 +149,17 @@ private:
   std::string m_output;
 };
 
-Result<void, WriteError> emit_node(Emitter& emitter, const Node& node);
+Result<void> emit_node(Emitter& emitter, const Node& node);
 
 // libyaml loops or corrupts memory on malformed UTF-8, so it never sees any.
-Result<void, WriteError> check_utf8(const Node& node) {
+Result<void> check_utf8(const Node& node) {
   if (!utf8::is_valid(node.value) || !utf8::is_valid(node.tag)) {
-    return fail(WriteError{"cannot write a YAML scalar or tag that is not valid UTF-8"});
+    return fail(Error{"cannot write a YAML scalar or tag that is not valid UTF-8"});
   }
   return {};
 }
 
-Result<void, WriteError> emit_scalar(Emitter& emitter, const Node& node) {
+Result<void> emit_scalar(Emitter& emitter, const Node& node) {
   std::string value = emitter.hide(node.value);
   const auto length = static_cast<int>(value.size());
   yaml_event_t event;
@@ -182,7 +182,7 @@ Result<void, WriteError> emit_scalar(Emitter& emitter, const Node& node) {
   return emitter.emit(event, made);
 }
 
-Result<void, WriteError> emit_sequence(Emitter& emitter, const Node& node) {
+Result<void> emit_sequence(Emitter& emitter, const Node& node) {
   std::string tag = has_explicit_tag(node) ? node.tag : std::string();
   const int implicit = tag.empty() ? 1 : 0;
   const auto style = node.items.empty() ? YAML_FLOW_SEQUENCE_STYLE : YAML_BLOCK_SEQUENCE_STYLE;
@@ -207,7 +207,7 @@ bool is_empty_null(const Node& node) {
          scalar_type(node) == ScalarType::null;
 }
 
-Result<void, WriteError> emit_mapping(Emitter& emitter, const Node& node) {
+Result<void> emit_mapping(Emitter& emitter, const Node& node) {
   std::string tag = has_explicit_tag(node) ? node.tag : std::string();
   const int implicit = tag.empty() ? 1 : 0;
   const auto style = node.entries.empty() ? YAML_FLOW_MAPPING_STYLE : YAML_BLOCK_MAPPING_STYLE;
@@ -231,7 +231,7 @@ Result<void, WriteError> emit_mapping(Emitter& emitter, const Node& node) {
 
 // The reader bounds the nesting depth of every tree it builds, which bounds
 // this recursion too.
-Result<void, WriteError> emit_node(Emitter& emitter, const Node& node) {
+Result<void> emit_node(Emitter& emitter, const Node& node) {
   if (auto checked = check_utf8(node); !checked) {
     return checked;
   }
@@ -248,31 +248,21 @@ Result<void, WriteError> emit_node(Emitter& emitter, const Node& node) {
 
 } // namespace
 
-Result<std::string, WriteError> write_document(const Node& document) {
+Result<std::string> write_document(const Node& document) {
   Emitter emitter(document);
   yaml_event_t event;
   bool made = yaml_stream_start_event_initialize(&event, YAML_UTF8_ENCODING);
-  if (auto written = emitter.emit(event, made); !written) {
-    return fail(written.error());
-  }
+  TRY(emitter.emit(event, made));
   // A document that is only an empty scalar would otherwise be written as no
   // text at all, which reads back as no document.
   const int implicit_start = is_empty_null(document) ? 0 : 1;
   made = yaml_document_start_event_initialize(&event, nullptr, nullptr, nullptr, implicit_start);
-  if (auto written = emitter.emit(event, made); !written) {
-    return fail(written.error());
-  }
-  if (auto written = emit_node(emitter, document); !written) {
-    return fail(written.error());
-  }
+  TRY(emitter.emit(event, made));
+  TRY(emit_node(emitter, document));
   made = yaml_document_end_event_initialize(&event, 1);
-  if (auto written = emitter.emit(event, made); !written) {
-    return fail(written.error());
-  }
+  TRY(emitter.emit(event, made));
   made = yaml_stream_end_event_initialize(&event);
-  if (auto written = emitter.emit(event, made); !written) {
-    return fail(written.error());
-  }
+  TRY(emitter.emit(event, made));
   return emitter.take_output();
 }
 

@@ -10,14 +10,10 @@
 
 namespace quillstead::yaml {
 
-struct WriteError {
-  std::string message;
-};
-
 // One document without a start marker, ending with a newline: block style with
 // two-space indentation, sequence items level with their key, [] and {} for
 // empty collections, no line wrapping, UTF-8 written raw, mapping keys in order.
 // Fails with the emitter's problem text, or when a scalar is not valid UTF-8.
-Result<std::string, WriteError> write_document(const Node& document);
+Result<std::string> write_document(const Node& document);
 
 } // namespace quillstead::yaml
