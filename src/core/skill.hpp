@@ -22,6 +22,7 @@ struct Skill {
   std::vector<std::string> paths;
   std::string body; // trimmed at both ends
   std::filesystem::path path;
+  bool operator==(const Skill&) const = default;
 };
 
 // Why a skill document was rejected; displayed with the module's prefix.
