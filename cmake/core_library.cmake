@@ -1,13 +1,14 @@
 # The core library, built the same way for the program and the tests
 # (src/CMakeLists.txt) and for the fuzz targets (fuzz/CMakeLists.txt): its
 # sources, listed by hand so that adding a file is a visible change, and the
-# catalog documents embedded at build time.
+# catalog documents embedded at build time, both as text and compiled.
 
 set(QUILLSTEAD_TOP "${CMAKE_CURRENT_LIST_DIR}/..")
 
 set(quillstead_core_sources
   src/core/adapter_kinds.cpp
   src/core/check.cpp
+  src/core/compiled_catalog.cpp
   src/core/config.cpp
   src/core/config_edit.cpp
   src/core/doctor.cpp
@@ -63,9 +64,24 @@ set(quillstead_core_sources
   src/core/util/yaml_writer.cpp
 )
 
+# The catalog compiler: the document parsers and what they use, built once more
+# into a program of their own that runs at build time (the core library cannot
+# be linked into it, since the core holds the compiler's output).
+set(quillstead_catalog_compiler_sources
+  src/catalog_compiler/catalog_compiler.cpp
+  src/core/skill.cpp
+  src/core/standard.cpp
+  src/core/diagnostics/document_position.cpp
+  src/core/util/file_io.cpp
+  src/core/util/utf8.cpp
+  src/core/util/yaml_reader.cpp
+  src/core/util/yaml_simple_reader.cpp
+)
+
 # quillstead_core_library(<target>): a static library of the core sources and
 # the embedded catalog, with src/core as its public include folder. Callers add
-# their own compile options (warnings, sanitizers) and YAML/PCRE2 linkage.
+# their own compile options (warnings, sanitizers) and YAML/PCRE2 linkage. The
+# catalog compiler that it runs is the program <target>_catalog_compiler.
 function(quillstead_core_library target)
   # The catalog documents are the 62 files of standards/ and skills/; a new
   # document is picked up when CMake runs again.
@@ -79,8 +95,27 @@ function(quillstead_core_library target)
     DEPENDS ${catalog_documents} ${QUILLSTEAD_TOP}/cmake/embed_files.cmake
     COMMENT "Embedding the built-in catalog")
 
+  # The documents parsed at build time; the compiler takes the paths relative
+  # to the top, which become the records' paths.
+  file(GLOB standard_documents CONFIGURE_DEPENDS RELATIVE "${QUILLSTEAD_TOP}"
+    "${QUILLSTEAD_TOP}/standards/*.md")
+  file(GLOB skill_documents CONFIGURE_DEPENDS RELATIVE "${QUILLSTEAD_TOP}"
+    "${QUILLSTEAD_TOP}/skills/*/SKILL.md")
+  list(TRANSFORM quillstead_catalog_compiler_sources PREPEND "${QUILLSTEAD_TOP}/"
+    OUTPUT_VARIABLE compiler_sources)
+  add_executable(${target}_catalog_compiler ${compiler_sources})
+  target_include_directories(${target}_catalog_compiler PRIVATE "${QUILLSTEAD_TOP}/src/core")
+  target_link_libraries(${target}_catalog_compiler PRIVATE PkgConfig::YAML)
+  set(compiled_source "${CMAKE_CURRENT_BINARY_DIR}/compiled_catalog_data.cpp")
+  add_custom_command(
+    OUTPUT "${compiled_source}"
+    COMMAND ${target}_catalog_compiler "${compiled_source}" "${QUILLSTEAD_TOP}"
+            ${standard_documents} ${skill_documents}
+    DEPENDS ${target}_catalog_compiler ${catalog_documents}
+    COMMENT "Compiling the built-in catalog")
+
   list(TRANSFORM quillstead_core_sources PREPEND "${QUILLSTEAD_TOP}/" OUTPUT_VARIABLE sources)
-  add_library(${target} STATIC ${sources} "${catalog_source}")
+  add_library(${target} STATIC ${sources} "${catalog_source}" "${compiled_source}")
   target_include_directories(${target} PUBLIC "${QUILLSTEAD_TOP}/src/core")
   target_link_libraries(${target} PUBLIC nlohmann_json::nlohmann_json)
 endfunction()

@@ -1,11 +1,11 @@
 #include "registry.hpp"
 
 #include "catalog_data.hpp"
+#include "compiled_catalog.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unordered_map>
 
 namespace quillstead::registry {
 namespace {
@@ -42,39 +42,6 @@ std::vector<CatalogEntry> entries_between(std::string_view prefix, std::string_v
   return entries;
 }
 
-using StandardMap = std::unordered_map<std::string_view, Result<Standard, StandardError>>;
-using SkillMap = std::unordered_map<std::string_view, Skill>;
-
-// The maps are never destroyed: tearing them down at exit is work for nothing.
-const StandardMap& parsed_standards() {
-  static const StandardMap* const map = new StandardMap([] {
-    StandardMap built;
-    built.reserve(builtin_standards().size());
-    for (const CatalogEntry& entry : builtin_standards()) {
-      built.emplace(entry.id, parse_standard(entry.text, std::string(entry.path)));
-    }
-    return built;
-  }());
-  return *map;
-}
-
-const SkillMap& parsed_skills() {
-  static const SkillMap* const map = new SkillMap([] {
-    SkillMap built;
-    built.reserve(builtin_skills().size());
-    for (const CatalogEntry& entry : builtin_skills()) {
-      auto skill = parse_skill(entry.text, entry.id, std::string(entry.path));
-      if (!skill) {
-        stop("registry: embedded skill " + quoted(entry.id) +
-             " failed to parse: " + skill.error().display());
-      }
-      built.emplace(entry.id, std::move(*skill));
-    }
-    return built;
-  }());
-  return *map;
-}
-
 } // namespace
 
 const std::vector<CatalogEntry>& builtin_standards() {
@@ -90,23 +57,21 @@ const std::vector<CatalogEntry>& builtin_skills() {
 }
 
 Result<Standard, StandardError> standard(std::string_view id) {
-  const StandardMap& map = parsed_standards();
-  auto found = map.find(id);
-  if (found == map.end()) {
+  const compiled_catalog::Entry* entry = compiled_catalog::find(compiled_catalog::standards(), id);
+  if (entry == nullptr) {
     stop("registry: unknown standard id " + quoted(id) +
          " \xE2\x80\x94 this is a bug in suite, not user input");
   }
-  return found->second;
+  return compiled_catalog::to_standard(*entry);
 }
 
 Skill skill(std::string_view id) {
-  const SkillMap& map = parsed_skills();
-  auto found = map.find(id);
-  if (found == map.end()) {
+  const compiled_catalog::Entry* entry = compiled_catalog::find(compiled_catalog::skills(), id);
+  if (entry == nullptr) {
     stop("registry: unknown skill id " + quoted(id) +
          " \xE2\x80\x94 this is a bug in suite, not user input");
   }
-  return found->second;
+  return compiled_catalog::to_skill(*entry);
 }
 
 } // namespace quillstead::registry

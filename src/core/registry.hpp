@@ -1,7 +1,8 @@
 #pragma once
 
 // The built-in catalog: 31 standards and 31 skills embedded in the program,
-// parsed once per process on first use and looked up by id.
+// both as their Markdown text and as the records parsed from it when the
+// program was built (compiled_catalog.hpp), looked up by id.
 
 #include "skill.hpp"
 #include "standard.hpp"
@@ -24,7 +25,8 @@ struct CatalogEntry {
 const std::vector<CatalogEntry>& builtin_standards();
 const std::vector<CatalogEntry>& builtin_skills();
 
-// A copy of the built-in standard, or the error its document produced.
+// A copy of the built-in standard. Its document parsed when the program was
+// built (a document that does not parse fails the build), so this succeeds.
 // An id the catalog lacks stops the process: that is a defect of the program.
 Result<Standard, StandardError> standard(std::string_view id);
 

@@ -21,6 +21,7 @@ struct Skill {
   Selectors selectors;
   std::string body; // trimmed at both ends
   std::filesystem::path path;
+  bool operator==(const Skill&) const = default;
 };
 
 // Why a skill document was rejected; displayed with the module's prefix.

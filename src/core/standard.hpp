@@ -37,6 +37,7 @@ struct Standard {
   std::optional<std::string> why;
   std::optional<std::string> how_to_apply;
   std::filesystem::path path;
+  bool operator==(const Standard&) const = default;
 };
 
 // Why a standard document was rejected; displayed with the module's prefix.

@@ -1,3 +1,4 @@
+#include "compiled_catalog.hpp"
 #include "registry.hpp"
 #include "suite.hpp"
 #include "util/yaml_reader.hpp"
@@ -360,6 +361,27 @@ TEST(Catalog, embedded_documents_are_the_suite_documents) {
   };
   EXPECT_EQ(sorted_ids(registry::builtin_standards()), sorted_ids(standard_rows()));
   EXPECT_EQ(sorted_ids(registry::builtin_skills()), sorted_ids(skill_rows()));
+}
+
+// The records compiled into the program are what the Markdown sources parse to
+// now: every field of every document, and no compiled record without a source.
+TEST(Catalog, compiled_records_equal_the_parsed_markdown_sources) {
+  for (const registry::CatalogEntry& entry : registry::builtin_standards()) {
+    auto parsed = parse_standard(entry.text, std::string(entry.path));
+    ASSERT_TRUE(parsed) << entry.id << ": " << parsed.error().display();
+    const auto* compiled = compiled_catalog::find(compiled_catalog::standards(), entry.id);
+    ASSERT_NE(compiled, nullptr) << entry.id;
+    EXPECT_TRUE(compiled_catalog::to_standard(*compiled) == *parsed) << entry.id;
+  }
+  for (const registry::CatalogEntry& entry : registry::builtin_skills()) {
+    auto parsed = parse_skill(entry.text, entry.id, std::string(entry.path));
+    ASSERT_TRUE(parsed) << entry.id << ": " << parsed.error().display();
+    const auto* compiled = compiled_catalog::find(compiled_catalog::skills(), entry.id);
+    ASSERT_NE(compiled, nullptr) << entry.id;
+    EXPECT_TRUE(compiled_catalog::to_skill(*compiled) == *parsed) << entry.id;
+  }
+  EXPECT_EQ(compiled_catalog::standards().size(), registry::builtin_standards().size());
+  EXPECT_EQ(compiled_catalog::skills().size(), registry::builtin_skills().size());
 }
 
 TEST(Catalog, recommended_skills_match_the_catalog_table) {
