@@ -12,8 +12,8 @@ template <typename StandardRecord, typename Visit>
 void visit_standard(StandardRecord& standard, Visit&& visit) {
   visit(standard.id);
   visit(standard.title);
-  visit(standard.keywords);
-  visit(standard.paths);
+  visit(standard.selectors.keywords);
+  visit(standard.selectors.paths);
   visit(standard.must_read);
   visit(standard.supersedes);
   visit(standard.relates_to);
@@ -29,8 +29,8 @@ void visit_skill(SkillRecord& skill, Visit&& visit) {
   visit(skill.id);
   visit(skill.name);
   visit(skill.description);
-  visit(skill.keywords);
-  visit(skill.paths);
+  visit(skill.selectors.keywords);
+  visit(skill.selectors.paths);
   visit(skill.body);
   visit(skill.path);
 }

@@ -16,6 +16,8 @@ namespace quillstead {
 struct Selectors {
   std::vector<std::string> keywords; // whole words or phrases, any letter case
   std::vector<std::string> paths;    // globs, relative to the repository root
+
+  bool operator==(const Selectors&) const = default;
 };
 
 } // namespace quillstead
