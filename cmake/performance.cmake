@@ -1,7 +1,10 @@
 # How the program is built for speed. bench/run measures what these choices buy.
 
-# Release builds use -O2 rather than CMake's -O3: g++ 12 at -O3 reports false
-# -Wrestrict warnings inside std::string, which -Werror turns into failures.
+# Release builds use -O2 rather than CMake's -O3: at -O3, g++ 12 reports a false
+# -Wmaybe-uninitialized inside an inlined std::string assignment (in the hook's
+# answer), which -Werror turns into a failure. -O3 would run about 9% fewer
+# instructions per hook or check (callgrind) for 8% more code; -O2 keeps that
+# warning on and the build free of it.
 if(CMAKE_CXX_FLAGS_RELEASE STREQUAL "-O3 -DNDEBUG")
   set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 endif()

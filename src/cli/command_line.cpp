@@ -365,7 +365,10 @@ std::vector<std::string_view> option_names(std::span<const CommandSpec* const> p
 std::string with_suggestion(std::string message, std::string_view typed,
                             std::span<const std::string_view> known) {
   const std::string suggestion = closest_name::did_you_mean(typed, known);
-  return suggestion.empty() ? message : message + "; " + suggestion;
+  if (!suggestion.empty()) {
+    message += "; " + suggestion;
+  }
+  return message;
 }
 
 EarlyExit usage_error(std::span<const CommandSpec* const> path, const std::string& message) {

@@ -62,6 +62,7 @@ superseders(const std::vector<Standard>& standards) {
 
 Error unknown_standard_id(std::string_view id, const std::vector<ListedStandard>& listed) {
   std::vector<std::string_view> known;
+  known.reserve(listed.size());
   for (const ListedStandard& standard : listed) {
     known.push_back(standard.id);
   }

@@ -33,8 +33,10 @@ std::string shown(const std::filesystem::path& path) {
 // The root's real path, or the root as given when it has none (resolving then
 // fails with the system's text).
 std::filesystem::path real_path_of(const std::filesystem::path& root) {
-  auto resolved = file_io::real_path(root);
-  return resolved ? std::move(*resolved) : root;
+  if (auto resolved = file_io::real_path(root)) {
+    return std::move(*resolved);
+  }
+  return root;
 }
 
 // " (process 4242 of user alice: quillstead update)", or nothing.

@@ -17,17 +17,14 @@ import os from "node:os";
 import path from "node:path";
 
 import {
-  catalog_rule, check, check_count, end_all_children, escape_regex, excerpt, failed_count,
-  hook_records, installed_skills, k_bin, k_here, k_tool_timeout_ms, parse_json, read_or_empty,
-  run_quick, run_tool, set_scenario, write, write_hook_recorder, k_own_standard, k_area_standard,
-  k_area_line, message_texts, write_repository_files,
+  base_env, check, check_count, check_prompt_standards, check_session_state, check_turn_end,
+  end_all_children, escape_regex, excerpt, failed_count, hook_records, installed_skills, k_area_line,
+  k_bin, k_here, k_prompt, make_run, message_texts, parse_json, pinned_versions, read_or_empty, run_quick,
+  run_turn, set_scenario, tool_results, write, write_hook_recorder, write_repository_files,
 } from "./harness.mjs";
-import { start_mock_model } from "./mock_model.mjs";
 import { run_more_tools } from "./more_tools.mjs";
+
 const k_whole_run_timeout_ms = 15 * 60_000;
-const k_prompt =
-  "Our CI has a flaky test that fails intermittently. How should we deal with it? " +
-  "Answer in one sentence.";
 // Both tools drop a longer additionalContext (or cut it to a preview).
 const k_context_limit = 10_000;
 const k_events = [
@@ -35,8 +32,6 @@ const k_events = [
   { option: "user-prompt-submit", name: "UserPromptSubmit" },
 ];
 
-// The repository's own standard: it shows that the hook served this repository's
-// setup, not just the catalog that every repository gets.
 // Several calls in the area, then one outside it. Paths are as the model
 // writes them: Claude Code's absolute, Codex's relative to where it started.
 function claude_calls(run) {
@@ -93,7 +88,7 @@ const k_tools = {
     skills_dir: ".claude/skills",
     endpoint: "/v1/messages",
     // Edit and Write need the edits accepted in advance when there is no one to ask.
-    command: () => [path.join(k_bin, "claude"), ["-p", k_prompt, "--permission-mode", "acceptEdits"]],
+    command: (prompt) => [path.join(k_bin, "claude"), ["-p", prompt, "--permission-mode", "acceptEdits"]],
     env: (run, port) => ({
       ANTHROPIC_BASE_URL: `http://127.0.0.1:${port}`,
       ANTHROPIC_API_KEY: "dummy",
@@ -112,12 +107,12 @@ const k_tools = {
     hook_file: ".codex/hooks.json",
     skills_dir: ".agents/skills",
     endpoint: "/v1/responses",
-    command: () => [
+    command: (prompt) => [
       path.join(k_bin, "codex"),
-      ["exec", "--skip-git-repo-check", "--dangerously-bypass-hook-trust", k_prompt],
+      ["exec", "--skip-git-repo-check", "--dangerously-bypass-hook-trust", prompt],
     ],
     env: (run) => ({ CODEX_HOME: run.codex_home, MOCK_MODEL_KEY: "dummy" }),
-    configure: write_codex_config,
+    prepare: write_codex_config,
     find_context: codex_context_found,
     find_tool_context: (body, _call, context) => codex_context_found(body, "PreToolUse", context),
     context_texts: codex_developer_texts,
@@ -201,34 +196,12 @@ function codex_skills_listed(body, skill, skills_dir) {
 // ---------------------------------------------------------------------------
 // One scenario: a fresh repository, wired by quillstead, and one prompt.
 
-function make_run(root, scenario) {
+function make_scenario_run(root, scenario) {
   const variant = (scenario.subdir ? "-subdir" : "") + (scenario.opt_in ? "-opt-in" : "");
-  const base = path.join(root, scenario.tool + variant);
-  const run = {
-    project: path.join(base, "project"),
-    home: path.join(base, "home"),
-    codex_home: path.join(base, "codex-home"),
-    tmp: path.join(base, "tmp"),
-    shim_dir: path.join(base, "bin"),
-    hook_log: path.join(base, "hook-runs"),
-  };
-  for (const dir of [run.project, run.home, run.codex_home, run.tmp, run.shim_dir, run.hook_log]) {
-    fs.mkdirSync(dir, { recursive: true });
-  }
-  run.cwd = path.join(run.project, scenario.subdir);
-  fs.mkdirSync(run.cwd, { recursive: true });
+  const run = make_run(root, scenario.tool + variant, scenario.subdir);
+  run.codex_home = path.join(run.base, "codex-home");
+  fs.mkdirSync(run.codex_home);
   return run;
-}
-
-// A clean environment: nothing of the caller's model or tool settings leaks in.
-function base_env(run, binary) {
-  const path_dirs = [run.shim_dir, path.dirname(binary), path.dirname(process.execPath)];
-  return {
-    PATH: [...path_dirs, "/usr/local/bin", "/usr/bin", "/bin"].join(":"),
-    HOME: run.home,
-    TMPDIR: run.tmp,
-    LANG: "C.UTF-8",
-  };
 }
 
 function wire_repository(run, scenario, binary) {
@@ -357,14 +330,7 @@ function check_hook_runs(run, scenario) {
 }
 
 function check_prompt_context(answers) {
-  const context = answers.UserPromptSubmit?.context ?? "";
-  const flaky = `- flaky-test-is-signal: ${catalog_rule("flaky-test-is-signal")}`;
-  check("the flaky-test standard is offered for the prompt", context.includes(flaky), excerpt(context));
-  check(
-    "the repository's own standard is offered for the prompt",
-    context.includes(`- ${k_own_standard.id}: ${k_own_standard.rule}`),
-    excerpt(context),
-  );
+  check_prompt_standards(answers.UserPromptSubmit?.context ?? "");
   const session_start = answers.SessionStart?.context ?? "";
   check(
     "session start offers the must-read standards",
@@ -397,24 +363,16 @@ function check_opt_in_context(answers) {
   );
 }
 
-function check_session_state(run, answers) {
-  const session_id = answers.UserPromptSubmit?.session_id ?? "";
-  const file = path.join(run.tmp, "quillstead", "sessions", `${session_id}.json`);
-  const state = parse_json(read_or_empty(file));
-  check(
-    "the session's state counts one prompt and records the flaky-test standard",
-    state?.prompt_count === 1 && state?.last_injected_at?.["flaky-test-is-signal"] === 1,
-    `${file}: ${read_or_empty(file)}`,
-  );
+// The requests of the tool's turn, at its model endpoint.
+function turn_requests(requests, tool) {
+  return requests.filter((request) => request.method === "POST" && request.url.split("?")[0] === tool.endpoint);
 }
 
-function check_model_request(mock, scenario, answers, run) {
+function check_model_request(all_requests, scenario, answers, run) {
   const tool = k_tools[scenario.tool];
-  const requests = mock.requests.filter(
-    (request) => request.method === "POST" && request.url.split("?")[0] === tool.endpoint,
-  );
+  const requests = turn_requests(all_requests, tool);
   const carrying = requests.filter((request) => JSON.stringify(request.body).includes(k_prompt));
-  const urls = mock.requests.map((request) => `${request.method} ${request.url}`).join(", ");
+  const urls = all_requests.map((request) => `${request.method} ${request.url}`).join(", ");
   console.log(`# ${scenario.title}: the mock model received ${urls || "nothing"}`);
   if (!check(`the mock model got the prompt on POST ${tool.endpoint}`, carrying.length >= 1, urls)) {
     return;
@@ -440,22 +398,10 @@ function check_model_request(mock, scenario, answers, run) {
   );
 }
 
-// Tool results in a request: Claude Code's tool_result blocks, Codex's call outputs.
-function tool_results(body) {
-  let count = 0;
-  for (const message of body?.messages ?? []) {
-    for (const block of Array.isArray(message.content) ? message.content : []) {
-      count += block.type === "tool_result" ? 1 : 0;
-    }
-  }
-  const outputs = new Set(["function_call_output", "custom_tool_call_output"]);
-  return count + (body?.input ?? []).filter((item) => outputs.has(item.type)).length;
-}
-
 // The tool-use hook: the area's standard is in its answer to the first call
 // only, reaches the request right after that call, and is in the last request
 // of the turn exactly once; the file outside every glob added nothing.
-function check_tool_use(run, scenario, mock, calls) {
+function check_tool_use(run, scenario, all_requests, calls) {
   const tool = k_tools[scenario.tool];
   const args = `adapter-hook ${scenario.tool} --event pre-tool-use`;
   const runs = hook_records(run).filter((record) => record.args.join(" ") === args);
@@ -486,9 +432,7 @@ function check_tool_use(run, scenario, mock, calls) {
       context.includes(k_area_line),
     answered.map((record) => `${excerpt(record.stdin, 300)}\n=> ${excerpt(record.stdout)}`).join("\n"),
   );
-  const requests = mock.requests.filter(
-    (request) => request.method === "POST" && request.url.split("?")[0] === tool.endpoint,
-  );
+  const requests = turn_requests(all_requests, tool);
   const after_first = requests.find((request) => tool_results(request.body) === 1);
   check(
     "the request after the first tool call carries the tool-use context exactly as the hook printed it",
@@ -497,62 +441,34 @@ function check_tool_use(run, scenario, mock, calls) {
       tool.find_tool_context(after_first.body, calls[0], context),
     after_first ? excerpt(JSON.stringify(tool.context_texts(after_first.body)), 2000) : "no such request",
   );
-  const last = requests.filter((request) => tool_results(request.body) === calls.length).at(-1);
-  const mentions = last ? tool.context_texts(last.body).join("\n").split(k_area_line).length - 1 : 0;
-  check(
-    `the last request of the turn names the area's standard exactly once`,
-    mentions === 1,
-    `${mentions} mentions in ${last ? "the last request" : "no request with every tool result"}`,
-  );
-  check(
-    "the tool really wrote the new migration",
-    read_or_empty(path.join(run.project, "db/migrations/002_more.sql")) === "ALTER TABLE t ADD c int;\n",
-  );
+  check_turn_end(run, requests, calls.length, (body) => tool.context_texts(body).join("\n"));
 }
 
 async function run_scenario(root, scenario, binary) {
   set_scenario(scenario.title);
   const tool = k_tools[scenario.tool];
-  const run = make_run(root, scenario);
+  const run = make_scenario_run(root, scenario);
   write_hook_recorder(run, binary);
   if (!wire_repository(run, scenario, binary)) {
     return;
   }
   const calls = tool.tool_calls(run);
-  const mock = await start_mock_model(calls);
-  try {
-    tool.configure?.(run, mock.port);
-    const [command, args] = tool.command();
-    const env = { ...base_env(run, binary), ...tool.env(run, mock.port) };
-    const result = await run_tool(command, args, { cwd: run.cwd, env });
-    const output = `stdout: ${excerpt(result.stdout)}\nstderr: ${excerpt(result.stderr, 3000)}`;
-    check(
-      `${scenario.tool} finished its turn within ${k_tool_timeout_ms / 1000} s`,
-      !result.timed_out && result.status === 0 && result.stdout.includes("Quarantine it"),
-      `${result.timed_out ? "timed out" : `exit status ${result.status}, signal ${result.signal}`}\n${output}`,
-    );
-    const problems = tool.problems(result.stderr);
-    check(`${scenario.tool} reported no error (no skill rejected)`, problems.length === 0, problems.join("\n"));
-    const answers = check_hook_runs(run, scenario);
-    check_prompt_context(answers);
-    if (scenario.opt_in) {
-      check_opt_in_context(answers);
-    }
-    check_session_state(run, answers);
-    check_model_request(mock, scenario, answers, run);
-    check_tool_use(run, scenario, mock, calls);
-  } finally {
-    await mock.close();
+  const requests = await run_turn(run, scenario.tool, tool, binary, calls);
+  const answers = check_hook_runs(run, scenario);
+  check_prompt_context(answers);
+  if (scenario.opt_in) {
+    check_opt_in_context(answers);
   }
+  check_session_state(run, answers.UserPromptSubmit?.session_id ?? "");
+  check_model_request(requests, scenario, answers, run);
+  check_tool_use(run, scenario, requests, calls);
 }
 
 // ---------------------------------------------------------------------------
 
-// The tools must be the versions pinned in package.json: their hook input and
-// request layout are what this test was written against.
 function check_versions(root, binary) {
   set_scenario("Setup");
-  const pins = parse_json(read_or_empty(path.join(k_here, "package.json")))?.dependencies ?? {};
+  const pins = pinned_versions();
   const home = path.join(root, "version-home");
   fs.mkdirSync(home);
   const env = { PATH: `${path.dirname(process.execPath)}:/usr/bin:/bin`, HOME: home, TMPDIR: home };

@@ -1,11 +1,14 @@
 // What every scenario of the agent test shares: recorded checks, running the
-// tools in process groups of their own, files, and the recorder that stands in
-// front of the quillstead binary for each hook run.
+// tools in process groups of their own, files, the recorder that stands in
+// front of the quillstead binary for each hook run, the repository, and the
+// steps of a scenario that agent_test.mjs and more_tools.mjs take alike.
 
 import { spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+
+import { start_mock_model } from "./mock_model.mjs";
 
 export const k_here = path.dirname(fileURLToPath(import.meta.url));
 export const k_top = path.resolve(k_here, "../..");
@@ -231,6 +234,15 @@ export const k_area_standard = {
 };
 export const k_area_line = `- ${k_area_standard.id}: ${k_area_standard.rule}`;
 
+// The prompt of every scenario: "flaky" selects the catalog's flaky-test
+// standard and the repository's own.
+export const k_prompt =
+  "Our CI has a flaky test that fails intermittently. How should we deal with it? " +
+  "Answer in one sentence.";
+
+// The file that the tool's write call creates in the area.
+export const k_new_migration = { file: "db/migrations/002_more.sql", text: "ALTER TABLE t ADD c int;\n" };
+
 // Files the tool calls work on: two in the area, one outside every glob.
 export const k_files = {
   "db/migrations/001_init.sql": "CREATE TABLE t (a int);\n",
@@ -253,4 +265,130 @@ export function write_repository_files(project) {
   for (const [file, text] of Object.entries(k_files)) {
     write(path.join(project, file), text);
   }
+}
+
+// ---------------------------------------------------------------------------
+// A scenario's steps
+
+// The folders of one scenario under root/name: the project (the tool starts in
+// its subfolder `subdir`), a HOME and a TMPDIR of its own, the folder of the
+// hook recorder and the recorder's log.
+export function make_run(root, name, subdir = "") {
+  const base = path.join(root, name);
+  const run = {
+    base,
+    project: path.join(base, "project"),
+    home: path.join(base, "home"),
+    tmp: path.join(base, "tmp"),
+    shim_dir: path.join(base, "bin"),
+    hook_log: path.join(base, "hook-runs"),
+  };
+  for (const dir of [run.project, run.home, run.tmp, run.shim_dir, run.hook_log]) {
+    fs.mkdirSync(dir, { recursive: true });
+  }
+  run.cwd = path.join(run.project, subdir);
+  fs.mkdirSync(run.cwd, { recursive: true });
+  return run;
+}
+
+// A clean environment: nothing of the caller's model or tool settings leaks in.
+export function base_env(run, binary) {
+  const path_dirs = [run.shim_dir, path.dirname(binary), path.dirname(process.execPath)];
+  return {
+    PATH: [...path_dirs, "/usr/local/bin", "/usr/bin", "/bin"].join(":"),
+    HOME: run.home,
+    TMPDIR: run.tmp,
+    LANG: "C.UTF-8",
+  };
+}
+
+// One turn of a tool against the mock model, which first asks for `calls`.
+// `tool` is the tool's row: its command for a prompt, its environment, what it
+// needs set up once the mock's port is known, and the problems it reported.
+// The turn must end with the mock's answer and no problem; returns every
+// request the mock received.
+export async function run_turn(run, name, tool, binary, calls, env = {}) {
+  const mock = await start_mock_model(calls);
+  try {
+    tool.prepare?.(run, mock.port);
+    const [command, args] = tool.command(k_prompt);
+    const tool_env = { ...base_env(run, binary), ...env, ...tool.env(run, mock.port) };
+    const started = Date.now();
+    const result = await run_tool(command, args, { cwd: run.cwd, env: tool_env });
+    const seconds = ((Date.now() - started) / 1000).toFixed(1);
+    console.log(`#   ${name} took ${seconds} s`);
+    const output = `stdout: ${excerpt(result.stdout)}\nstderr: ${excerpt(result.stderr, 3000)}`;
+    check(
+      `${name} finished its turn within ${k_tool_timeout_ms / 1000} s`,
+      !result.timed_out && result.status === 0 && result.stdout.includes("Quarantine it"),
+      `${result.timed_out ? "timed out" : `exit status ${result.status}, signal ${result.signal}`}\n${output}`,
+    );
+    const problems = tool.problems(result.stderr, run);
+    check(`${name} reported no error (no skill rejected)`, problems.length === 0, problems.join("\n"));
+    fs.writeFileSync(path.join(run.base, "requests.json"), JSON.stringify(mock.requests, null, 1));
+    return mock.requests;
+  } finally {
+    await mock.close();
+  }
+}
+
+// The prompt's answer offers the catalog's flaky-test standard and the repository's own.
+export function check_prompt_standards(prompt) {
+  const flaky = `- flaky-test-is-signal: ${catalog_rule("flaky-test-is-signal")}`;
+  check("the flaky-test standard is offered for the prompt", prompt.includes(flaky), excerpt(prompt));
+  check(
+    "the repository's own standard is offered for the prompt",
+    prompt.includes(`- ${k_own_standard.id}: ${k_own_standard.rule}`),
+    excerpt(prompt),
+  );
+}
+
+export function check_session_state(run, session_id) {
+  const file = path.join(run.tmp, "quillstead", "sessions", `${session_id}.json`);
+  const state = parse_json(read_or_empty(file));
+  check(
+    "the session's state counts one prompt and records the flaky-test standard",
+    state?.prompt_count === 1 && state?.last_injected_at?.["flaky-test-is-signal"] === 1,
+    `${file}: ${read_or_empty(file)}`,
+  );
+}
+
+// The tool results a request carries so far, in whichever API it uses: Claude
+// Code's tool_result blocks, Codex's call outputs, Gemini's function responses
+// or chat completions' tool messages.
+export function tool_results(body) {
+  let count = 0;
+  for (const message of body?.messages ?? []) {
+    for (const block of Array.isArray(message.content) ? message.content : []) {
+      count += block.type === "tool_result" ? 1 : 0;
+    }
+  }
+  const outputs = new Set(["function_call_output", "custom_tool_call_output"]);
+  count += (body?.input ?? []).filter((item) => outputs.has(item.type)).length;
+  const parts = (body?.contents ?? []).flatMap((content) => content.parts ?? []);
+  count += parts.filter((part) => part.functionResponse).length;
+  return count + (body?.messages ?? []).filter((message) => message.role === "tool").length;
+}
+
+// The end of a turn of `call_count` file tool calls: its last request names
+// the area's standard exactly once in `text_of(body)`, and the tool really
+// wrote the new migration.
+export function check_turn_end(run, turn, call_count, text_of) {
+  const last = turn.filter((request) => tool_results(request.body) === call_count).at(-1);
+  const mentions = last ? text_of(last.body).split(k_area_line).length - 1 : 0;
+  check(
+    "the last request of the turn names the area's standard exactly once",
+    mentions === 1,
+    `${mentions} mentions in ${last ? "the last request" : "no request with every tool result"}`,
+  );
+  check(
+    "the tool really wrote the new migration",
+    read_or_empty(path.join(run.project, k_new_migration.file)) === k_new_migration.text,
+  );
+}
+
+// The tools' versions pinned in package.json: their hook input, answer shapes
+// and request layouts are what these tests were written against.
+export function pinned_versions() {
+  return parse_json(read_or_empty(path.join(k_here, "package.json")))?.dependencies ?? {};
 }

@@ -11,16 +11,17 @@ import fs from "node:fs";
 import path from "node:path";
 
 import {
-  catalog_rule, check, excerpt, hook_records, installed_skills, k_bin, k_here, k_tool_timeout_ms,
-  parse_json, read_or_empty, run_quick, run_tool, set_scenario, write, write_hook_recorder,
-  k_own_standard, k_area_standard, k_area_line, message_texts, write_repository_files,
+  base_env, check, check_prompt_standards, check_session_state, check_turn_end, excerpt, hook_records,
+  installed_skills, k_area_line, k_bin, k_here, k_new_migration, k_prompt, make_run, message_texts,
+  parse_json, pinned_versions, read_or_empty, run_quick, run_turn, set_scenario, tool_results, write,
+  write_hook_recorder, write_repository_files,
 } from "./harness.mjs";
-import { start_mock_model } from "./mock_model.mjs";
 
 // The event options of `adapter-hook`, in the order the tools fire them.
 const k_event_options = ["session-start", "user-prompt-submit"];
 
-const k_new_migration = { file: "db/migrations/002_more.sql", text: "ALTER TABLE t ADD c int;\n" };
+// These three tools run with TERM=dumb, and so do the commands that wire their repositories.
+const k_terminal = { TERM: "dumb" };
 
 // Several file tool calls in the area, then a read outside it, with the
 // tool's own names: a read, an edit (with any further input the tool's edit
@@ -244,32 +245,14 @@ function copilot_log_errors(run) {
 // ---------------------------------------------------------------------------
 // One scenario: a fresh repository, its adapters enabled, and one prompt.
 
-function make_run(root, name, copilot_cache) {
-  const base = path.join(root, name);
-  const run = {
-    project: path.join(base, "project"),
-    home: path.join(base, "home"),
-    tmp: path.join(base, "tmp"),
-    shim_dir: path.join(base, "bin"),
-    hook_log: path.join(base, "hook-runs"),
-    copilot_cache,
-  };
-  for (const dir of [run.project, run.home, run.tmp, run.shim_dir, run.hook_log]) {
-    fs.mkdirSync(dir, { recursive: true });
-  }
-  run.cwd = run.project;
+function make_tool_run(root, name, copilot_cache) {
+  const run = make_run(root, name);
+  run.copilot_cache = copilot_cache;
   return run;
 }
 
-function base_env(run, binary) {
-  const path_dirs = [run.shim_dir, path.dirname(binary), path.dirname(process.execPath)];
-  return {
-    PATH: [...path_dirs, "/usr/local/bin", "/usr/bin", "/bin"].join(":"),
-    HOME: run.home,
-    TMPDIR: run.tmp,
-    LANG: "C.UTF-8",
-    TERM: "dumb",
-  };
+function tool_env(run, binary) {
+  return { ...base_env(run, binary), ...k_terminal };
 }
 
 // The commands of a tool's hook file: in Copilot's own layout (version 1, flat
@@ -288,7 +271,7 @@ function wired_commands(document, event_key, name, matcher) {
 }
 
 function wire_repository(run, tools, binary) {
-  const env = base_env(run, binary);
+  const env = tool_env(run, binary);
   const git = run_quick("git", ["init", "-q"], run.project, env);
   const init = run_quick(binary, ["init"], run.project, env);
   if (!check("the project is a git repository with quillstead set up", git.status === 0 && init.status === 0,
@@ -392,13 +375,7 @@ function check_hook_runs(run, name, prompt) {
 
 function check_prompt_context(contexts) {
   const prompt = contexts["user-prompt-submit"] ?? "";
-  const flaky = `- flaky-test-is-signal: ${catalog_rule("flaky-test-is-signal")}`;
-  check("the flaky-test standard is offered for the prompt", prompt.includes(flaky), excerpt(prompt));
-  check(
-    "the repository's own standard is offered for the prompt",
-    prompt.includes(`- ${k_own_standard.id}: ${k_own_standard.rule}`),
-    excerpt(prompt),
-  );
+  check_prompt_standards(prompt);
   const start = contexts["session-start"] ?? "";
   check(
     "session start offers the must-read standards, and the prompt's answer does not repeat them",
@@ -412,22 +389,12 @@ function standard_lines(context) {
   return context.split("\n").filter((line) => line.startsWith("- "));
 }
 
-function check_session_state(run, session_id) {
-  const file = path.join(run.tmp, "quillstead", "sessions", `${session_id}.json`);
-  const state = parse_json(read_or_empty(file));
-  check(
-    "the session's state counts one prompt and records the flaky-test standard",
-    state?.prompt_count === 1 && state?.last_injected_at?.["flaky-test-is-signal"] === 1,
-    `${file}: ${read_or_empty(file)}`,
-  );
-}
-
 // The turn's request: the one that carries the prompt (Qwen's later memory
 // pass carries it too).
-function turn_request(mock, tool, prompt) {
-  const urls = mock.requests.map((request) => `${request.method} ${request.url}`).join(", ");
+function turn_request(requests, tool, prompt) {
+  const urls = requests.map((request) => `${request.method} ${request.url}`).join(", ");
   console.log(`#   the mock model received ${urls || "nothing"}`);
-  return mock.requests.find(
+  return requests.find(
     (request) => request.method === "POST" && tool.is_turn(request) && JSON.stringify(request.body).includes(prompt),
   );
 }
@@ -488,67 +455,24 @@ function check_tool_use(run, name, requests, calls) {
     answered.map((record) => `${excerpt(record.stdin, 300)}\n=> ${excerpt(record.stdout)}`).join("\n"),
   );
   const turn = requests.filter((request) => request.method === "POST" && tool.is_turn(request));
-  const progress = (request) => tool_results(request.body);
-  const after_first = turn.find((request) => progress(request) === 1);
+  const after_first = turn.find((request) => tool_results(request.body) === 1);
   check(
     "the request after the first call carries the tool-use context as the hook printed it",
     after_first !== undefined && context !== undefined && tool.tool_context_arrived(after_first.body, context),
     after_first ? excerpt(JSON.stringify(after_first.body).slice(-2500), 2500) : "no such request",
   );
-  const last = turn.filter((request) => progress(request) === calls.length).at(-1);
-  const mentions = last ? JSON.stringify(last.body).split(k_area_line).length - 1 : 0;
-  check(
-    "the last request of the turn names the area's standard exactly once",
-    mentions === 1,
-    `${mentions} mentions in ${last ? "the last request" : "no request with every tool result"}`,
-  );
-  check(
-    "the tool really wrote the new migration",
-    read_or_empty(path.join(run.project, k_new_migration.file)) === k_new_migration.text,
-  );
+  check_turn_end(run, turn, calls.length, (body) => JSON.stringify(body));
 }
 
-// The tool results a request carries so far: Gemini's function responses, or
-// chat completions' tool messages.
-function tool_results(body) {
-  const parts = (body?.contents ?? []).flatMap((content) => content.parts ?? []);
-  const messages = (body?.messages ?? []).filter((message) => message.role === "tool");
-  return parts.filter((part) => part.functionResponse).length + messages.length;
+// One turn of the tool; returns every request and the one that carries the prompt.
+async function run_prompt_turn(run, name, binary, calls) {
+  const requests = await run_turn(run, name, k_tools[name], binary, calls, k_terminal);
+  return { request: turn_request(requests, k_tools[name], k_prompt), requests };
 }
-
-async function run_turn(run, name, binary, prompt, calls = []) {
-  const tool = k_tools[name];
-  const mock = await start_mock_model(calls);
-  try {
-    tool.prepare(run);
-    const [command, args] = tool.command(prompt);
-    const env = { ...base_env(run, binary), ...tool.env(run, mock.port) };
-    const started = Date.now();
-    const result = await run_tool(command, args, { cwd: run.cwd, env });
-    const seconds = ((Date.now() - started) / 1000).toFixed(1);
-    console.log(`#   ${name} took ${seconds} s`);
-    const output = `stdout: ${excerpt(result.stdout)}\nstderr: ${excerpt(result.stderr, 3000)}`;
-    check(
-      `${name} finished its turn within ${k_tool_timeout_ms / 1000} s`,
-      !result.timed_out && result.status === 0 && result.stdout.includes("Quarantine it"),
-      `${result.timed_out ? "timed out" : `exit status ${result.status}, signal ${result.signal}`}\n${output}`,
-    );
-    const problems = tool.problems(result.stderr, run);
-    check(`${name} reported no error (no skill rejected)`, problems.length === 0, problems.join("\n"));
-    fs.writeFileSync(path.join(run.hook_log, "..", "requests.json"), JSON.stringify(mock.requests, null, 1));
-    return { request: turn_request(mock, tool, prompt), requests: mock.requests };
-  } finally {
-    await mock.close();
-  }
-}
-
-const k_prompt =
-  "Our CI has a flaky test that fails intermittently. How should we deal with it? " +
-  "Answer in one sentence.";
 
 async function run_tool_scenario(root, name, binary, copilot_cache) {
   set_scenario(k_tools[name].title);
-  const run = make_run(root, name, copilot_cache);
+  const run = make_tool_run(root, name, copilot_cache);
   write_hook_recorder(run, binary);
   if (!wire_repository(run, [name], binary)) {
     return;
@@ -561,7 +485,7 @@ async function run_tool_scenario(root, name, binary, copilot_cache) {
     write(hook_file, `${comment}\n${read_or_empty(hook_file)}`);
   }
   const calls = k_tools[name].tool_calls(run);
-  const { request, requests } = await run_turn(run, name, binary, k_prompt, calls);
+  const { request, requests } = await run_prompt_turn(run, name, binary, calls);
   const { contexts, session_id } = check_hook_runs(run, name, k_prompt);
   check_prompt_context(contexts);
   check_session_state(run, session_id);
@@ -569,7 +493,7 @@ async function run_tool_scenario(root, name, binary, copilot_cache) {
   check_tool_use(run, name, requests, calls);
   // A rerun finds the entries, whatever the tool wrote into its file meanwhile.
   const written = read_or_empty(hook_file);
-  const again = run_quick(binary, ["adapters", "enable", name], run.project, base_env(run, binary));
+  const again = run_quick(binary, ["adapters", "enable", name], run.project, tool_env(run, binary));
   check(
     "a rerun of adapters enable after the turn changes nothing",
     again.status === 0 &&
@@ -589,14 +513,14 @@ async function run_tool_scenario(root, name, binary, copilot_cache) {
 // standard and each skill still reaches its model once.
 async function run_every_adapter_scenario(root, binary, copilot_cache) {
   set_scenario("GitHub Copilot CLI with every adapter enabled");
-  const run = make_run(root, "every-adapter", copilot_cache);
+  const run = make_tool_run(root, "every-adapter", copilot_cache);
   write_hook_recorder(run, binary);
   const all = ["claude-code", "codex", "gemini-cli", "copilot-cli", "qwen-code"];
   if (!wire_repository(run, all, binary)) {
     return;
   }
   const calls = copilot_calls(run);
-  const { request, requests } = await run_turn(run, "copilot-cli", binary, k_prompt, calls);
+  const { request, requests } = await run_prompt_turn(run, "copilot-cli", binary, calls);
   const { contexts } = check_hook_runs(run, "copilot-cli", k_prompt);
   check_tool_use(run, "copilot-cli", requests, calls);
   const claude_tool_use = hook_records(run).filter(
@@ -649,11 +573,9 @@ async function run_every_adapter_scenario(root, binary, copilot_cache) {
   );
 }
 
-// The tools must be the versions pinned in package.json: their hook input,
-// answer shapes and request layouts are what this test was written against.
 function check_versions(root, copilot_cache) {
   set_scenario("Setup");
-  const pins = parse_json(read_or_empty(path.join(k_here, "package.json")))?.dependencies ?? {};
+  const pins = pinned_versions();
   const home = path.join(root, "more-version-home");
   fs.mkdirSync(home);
   const env = {

@@ -182,8 +182,8 @@ std::string format_context(const std::vector<ResolvedStandard>& standards,
   return text;
 }
 
-std::optional<std::string> hook_output_json(HookOutput output) {
-  auto& specific = output.hook_specific_output;
+std::optional<std::string> hook_output_json(const HookOutput& output) {
+  const auto& specific = output.hook_specific_output;
   auto event_name = json_text::json_string(specific.hook_event_name);
   auto context = json_text::json_string(specific.additional_context);
   if (!event_name || !context) {

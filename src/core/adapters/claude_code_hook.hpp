@@ -59,7 +59,7 @@ std::string format_context(const std::vector<ResolvedStandard>& standards,
 
 // The answer as compact JSON without a trailing newline; nothing when a text
 // is not valid UTF-8.
-std::optional<std::string> hook_output_json(HookOutput output);
+std::optional<std::string> hook_output_json(const HookOutput& output);
 
 // The settings of quillstead.yaml that shape an answer, beside the
 // reinjection distance.

@@ -94,7 +94,7 @@ public:
   }
 
 private:
-  void error(std::string path, FilePosition place, std::string message) {
+  void error(std::string path, FilePosition place, const std::string& message) {
     // Messages carry file names and values, which need not be UTF-8.
     m_errors.push_back(Diagnostic{std::move(path), place.line, place.column, Severity::error,
                                   utf8::to_valid(message)});
@@ -102,9 +102,9 @@ private:
 
   // A place in quillstead.yaml: its text is the whole file, so the reader's
   // marks are already lines and columns of the file.
-  void config_error(std::optional<yaml::Mark> mark, std::string message) {
+  void config_error(std::optional<yaml::Mark> mark, const std::string& message) {
     const FilePosition place = mark ? FilePosition{mark->line, mark->column} : FilePosition{};
-    error(std::string(k_config_file_name), place, std::move(message));
+    error(std::string(k_config_file_name), place, message);
   }
 
   std::optional<yaml::Mark> config_mark(std::string_view key, std::size_t item) const {
@@ -115,7 +115,7 @@ private:
   bool load_config() {
     auto text = read_config_text(m_root);
     if (!text) {
-      config_error(std::nullopt, std::move(text.error().message));
+      config_error(std::nullopt, text.error().message);
       return false;
     }
     if (!*text) {
@@ -186,17 +186,17 @@ private:
       return pattern.is_default ? std::nullopt : config_mark(k_standards_key, pattern.index);
     };
     if (auto trusted = ensure_trusted_standards_folder(m_root, pattern.pattern); !trusted) {
-      config_error(place(), std::move(trusted.error().message));
+      config_error(place(), trusted.error().message);
       return;
     }
     auto walk = glob::start_walk(m_root, pattern.pattern);
     if (!walk) {
-      config_error(place(), std::move(walk.error().message));
+      config_error(place(), walk.error().message);
       return;
     }
     while (auto found = walk->next()) {
       if (!*found) {
-        config_error(place(), std::move(found->error().message));
+        config_error(place(), found->error().message);
         continue;
       }
       ++pattern.matches;
@@ -211,7 +211,7 @@ private:
     std::string shown = shown_path(m_root, path);
     auto text = file_io::read_text_file(path);
     if (!text) {
-      error(std::move(shown), FilePosition{}, std::move(text.error().message));
+      error(std::move(shown), FilePosition{}, text.error().message);
       return;
     }
     auto standard = parse_standard(*text, path);
@@ -260,11 +260,11 @@ private:
       item = problem.item;
     }
     if (source.kind == StandardSource::Kind::pin) {
-      config_error(config_mark(k_suites_key, source.index), std::move(message));
+      config_error(config_mark(k_suites_key, source.index), message);
       return;
     }
     const ScannedDocument& document = m_scan.documents[source.index];
-    error(document.path, place_in_document(document.text, *key, item), std::move(message));
+    error(document.path, place_in_document(document.text, *key, item), message);
   }
 
   std::string source_name(StandardSource source) const {

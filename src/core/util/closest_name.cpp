@@ -19,7 +19,9 @@ char folded(char c) {
 // (the optimal string alignment distance).
 std::size_t edit_distance(std::string_view a, std::string_view b) {
   const std::size_t columns = b.size() + 1;
-  std::vector<std::size_t> before_previous(columns), previous(columns), current(columns);
+  std::vector<std::size_t> before_previous(columns);
+  std::vector<std::size_t> previous(columns);
+  std::vector<std::size_t> current(columns);
   for (std::size_t j = 0; j < columns; ++j) {
     previous[j] = j;
   }

@@ -47,7 +47,7 @@ public:
     auto next = found.begin();
     for (char32_t code = 0xE000; code <= 0xEFFF && next != found.end(); ++code) {
       std::string placeholder = encode_private_use(code);
-      if (taken.count(placeholder) == 0) {
+      if (!taken.contains(placeholder)) {
         m_hidden.emplace(*next, placeholder);
         m_restored.emplace(std::move(placeholder), *next);
         ++next;
