@@ -1,5 +1,8 @@
 #include "adapter_kinds.hpp"
 
+#include "adapters/claude_code_protocol.hpp"
+#include "adapters/copilot_cli_protocol.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
@@ -60,18 +63,41 @@ constexpr ToolEventKey k_copilot_cli_event_keys[] = {
 // Codex does, so that enabling several of them installs each skill once.
 // Gemini CLI and Qwen Code skip comments in their settings.json.
 constexpr AdapterToolRow k_tools[] = {
-    {AdapterTool::claude_code, "claude-code", ".claude/settings.json", ".claude/skills",
-     k_claude_code_event_keys},
-    {AdapterTool::codex, "codex", ".codex/hooks.json", ".agents/skills", k_codex_event_keys},
-    {AdapterTool::gemini_cli, "gemini-cli", ".gemini/settings.json", ".agents/skills",
-     k_gemini_cli_event_keys, HookFileLayout::grouped, AnswerShape::hook_specific_output,
-     "session_id", "hook_context", ToolCallMembers{}, false, true},
-    {AdapterTool::copilot_cli, "copilot-cli", ".github/hooks/quillstead.json", ".agents/skills",
-     k_copilot_cli_event_keys, HookFileLayout::copilot, AnswerShape::additional_context,
-     "sessionId", "", ToolCallMembers{"toolName", "toolArgs", "path", ""}},
-    {AdapterTool::qwen_code, "qwen-code", ".qwen/settings.json", ".agents/skills",
-     k_qwen_code_event_keys, HookFileLayout::grouped, AnswerShape::hook_specific_output,
-     "session_id", "", ToolCallMembers{}, true, true},
+    {.tool = AdapterTool::claude_code,
+     .name = "claude-code",
+     .hook_file = ".claude/settings.json",
+     .skills_directory = ".claude/skills",
+     .events = k_claude_code_event_keys,
+     .protocol = &adapters::k_claude_code_protocol,
+     .entries_also_run_by_copilot_cli = true},
+    {.tool = AdapterTool::codex,
+     .name = "codex",
+     .hook_file = ".codex/hooks.json",
+     .skills_directory = ".agents/skills",
+     .events = k_codex_event_keys,
+     .protocol = &adapters::k_claude_code_protocol},
+    {.tool = AdapterTool::gemini_cli,
+     .name = "gemini-cli",
+     .hook_file = ".gemini/settings.json",
+     .skills_directory = ".agents/skills",
+     .events = k_gemini_cli_event_keys,
+     .protocol = &adapters::k_claude_code_protocol,
+     .prompt_context_tag = "hook_context",
+     .hook_file_comments = true},
+    {.tool = AdapterTool::copilot_cli,
+     .name = "copilot-cli",
+     .hook_file = ".github/hooks/quillstead.json",
+     .skills_directory = ".agents/skills",
+     .events = k_copilot_cli_event_keys,
+     .protocol = &adapters::k_copilot_cli_protocol},
+    {.tool = AdapterTool::qwen_code,
+     .name = "qwen-code",
+     .hook_file = ".qwen/settings.json",
+     .skills_directory = ".agents/skills",
+     .events = k_qwen_code_event_keys,
+     .protocol = &adapters::k_claude_code_protocol,
+     .prompt_event_per_step = true,
+     .hook_file_comments = true},
 };
 
 // Rows stand in the order of their enum values, so a value is its row's index.
@@ -86,6 +112,7 @@ constexpr bool in_enum_order(const Row (&rows)[count], auto key) {
 }
 static_assert(in_enum_order(k_events, [](const HookEventRow& row) { return row.event; }));
 static_assert(in_enum_order(k_tools, [](const AdapterToolRow& row) { return row.tool; }));
+static_assert(std::ranges::all_of(k_tools, [](const AdapterToolRow& row) { return row.protocol; }));
 
 } // namespace
 
