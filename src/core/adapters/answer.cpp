@@ -197,9 +197,9 @@ ComposedAnswer compose_indexed_session_start(const std::vector<ResolvedStandard>
                                              const std::vector<const Standard*>& index) {
   auto items = context_items(must_read, {});
   auto index_items = session_index_items(index, !items.empty());
-  auto fitted = fit_session_start(items, index_items, k_session_start_command);
   items.insert(items.end(), std::make_move_iterator(index_items.begin()),
                std::make_move_iterator(index_items.end()));
+  auto fitted = fit_session_start(items, must_read.size(), k_session_start_command);
   return {std::move(items), std::move(fitted)};
 }
 

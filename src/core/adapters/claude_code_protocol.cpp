@@ -1,6 +1,7 @@
 #include "adapters/claude_code_protocol.hpp"
 
 #include "util/json_text.hpp"
+#include "util/utf8.hpp"
 
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -102,15 +103,18 @@ std::string users_text(std::string_view tag, std::string prompt) {
 
 std::optional<std::string> hook_specific_output_json(std::string_view event_key,
                                                      std::string_view text) {
-  auto event_name = json_text::json_string(event_key);
-  auto context = json_text::json_string(text);
-  if (!event_name || !context) {
+  if (!utf8::is_valid(event_key) || !utf8::is_valid(text)) {
     return std::nullopt;
   }
-  std::string answer = "{\"hookSpecificOutput\":{\"hookEventName\":";
-  answer += *event_name;
-  answer += ",\"additionalContext\":";
-  answer += *context;
+  constexpr std::string_view k_open = "{\"hookSpecificOutput\":{\"hookEventName\":";
+  constexpr std::string_view k_context = ",\"additionalContext\":";
+  std::string answer;
+  // Room for a few escapes and the newline that ends the line on output.
+  answer.reserve(k_open.size() + event_key.size() + k_context.size() + text.size() * 9 / 8 + 16);
+  answer += k_open;
+  json_text::append_json_string(answer, event_key);
+  answer += k_context;
+  json_text::append_json_string(answer, text);
   answer += "}}";
   return answer;
 }
