@@ -6,6 +6,7 @@
 // tool is one row there; a tool with a protocol of its own adds the file pair
 // in adapters/ that its row's `protocol` points to.
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -16,7 +17,9 @@ namespace adapters {
 struct ToolProtocol;
 }
 
-enum class AdapterTool { claude_code, codex, gemini_cli, copilot_cli, qwen_code };
+// A tool by its row's index in the tools table. The named values are the rows
+// that code and tests name; a tool that nothing names needs no value here.
+enum class AdapterTool : std::size_t { claude_code, codex, gemini_cli, copilot_cli, qwen_code };
 enum class AdapterHookEvent { user_prompt_submit, session_start, pre_tool_use };
 
 // A hook event as the command line names it ("user-prompt-submit").
@@ -36,7 +39,6 @@ struct ToolEventKey {
 
 // One agent tool. Paths are relative to the repository root.
 struct AdapterToolRow {
-  AdapterTool tool;
   std::string_view name; // on the command line and in quillstead.yaml
   std::string_view hook_file;
   std::string_view skills_directory;
@@ -44,12 +46,15 @@ struct AdapterToolRow {
   // How the tool's events read, its answers are written and its hook file lists
   // the hook's entries: adapters/claude_code_protocol or a protocol of its own.
   const adapters::ToolProtocol* protocol = nullptr;
+  // Where the events of a tool that speaks Claude Code's protocol differ from
+  // Claude Code's own; read by that protocol alone.
   // The tag in which the tool puts earlier hooks' answers before the user's own
   // text in the prompt it sends ("" when it sends the user's text alone).
   std::string_view prompt_context_tag = {};
   // True when the tool sends its prompt event again, with an empty prompt,
   // before each model request that carries a tool call's result.
   bool prompt_event_per_step = false;
+
   // True when the tool skips "//" and "/* */" comments in its hook file.
   bool hook_file_comments = false;
   // True when GitHub Copilot CLI also runs the entries of this tool's hook file
@@ -68,6 +73,7 @@ const AdapterToolRow* find_adapter_tool(std::string_view name);
 std::optional<AdapterHookEvent> find_hook_event(std::string_view name);
 
 const AdapterToolRow& adapter_tool(AdapterTool tool);
+AdapterTool tool_of(const AdapterToolRow& row); // `row` is one of adapter_tools()
 std::string_view tool_text(AdapterTool tool);
 std::string_view event_text(AdapterHookEvent event);
 

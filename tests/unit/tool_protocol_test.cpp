@@ -137,7 +137,8 @@ TEST(AnswerForTool, each_tool_gets_its_own_shape_and_event_key) {
 
 TEST(AnswerForTool, text_that_is_not_utf8_gives_no_answer) {
   for (const AdapterToolRow& tool : adapter_tools()) {
-    EXPECT_EQ(answer_for_tool(tool.tool, AdapterHookEvent::session_start, "caf\xC3"), std::nullopt)
+    EXPECT_EQ(answer_for_tool(tool_of(tool), AdapterHookEvent::session_start, "caf\xC3"),
+              std::nullopt)
         << tool.name;
   }
 }
