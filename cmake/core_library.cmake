@@ -38,16 +38,20 @@ set(quillstead_core_sources
   src/core/diagnostics/folder_files.cpp
   src/core/diagnostics/warning_text.cpp
   src/core/diagnostics/warnings.cpp
-  src/core/adapters/claude_code_hook.cpp
+  src/core/adapters/answer.cpp
+  src/core/adapters/claude_code_protocol.cpp
   src/core/adapters/context_limit.cpp
-  src/core/adapters/copilot_hook_file.cpp
+  src/core/adapters/copilot_cli_protocol.cpp
   src/core/adapters/hook_file_json.cpp
   src/core/adapters/hook_input.cpp
   src/core/adapters/install.cpp
+  src/core/adapters/install_config.cpp
+  src/core/adapters/install_hooks.cpp
+  src/core/adapters/install_skills.cpp
   src/core/adapters/session_index.cpp
   src/core/adapters/session_state.cpp
   src/core/adapters/tool_call_paths.cpp
-  src/core/adapters/tool_dialect.cpp
+  src/core/adapters/tool_protocol.cpp
   src/core/util/closest_name.cpp
   src/core/util/contained_path.cpp
   src/core/util/file_lock.cpp

@@ -2,7 +2,7 @@
 // documents stay untouched, an added entry is found again (in memory and after
 // the file is written and read back, unchanged), and adding twice adds once.
 
-#include "adapters/install.hpp"
+#include "adapters/claude_code_protocol.hpp"
 #include "fuzz_support.hpp"
 #include "util/json_text.hpp"
 

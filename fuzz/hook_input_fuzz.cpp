@@ -3,11 +3,12 @@
 // tool call's paths all lie below the root, and the answer, when there is one,
 // is one line of valid JSON.
 
-#include "adapters/claude_code_hook.hpp"
+#include "adapters/answer.hpp"
 #include "adapters/context_limit.hpp"
 #include "adapters/hook_input.hpp"
 #include "adapters/session_state.hpp"
 #include "adapters/tool_call_paths.hpp"
+#include "adapters/tool_protocol.hpp"
 #include "fuzz_support.hpp"
 #include "suite.hpp"
 #include "util/json_text.hpp"
@@ -50,17 +51,21 @@ std::optional<std::string> prompt_member(std::string_view input) {
   return member->get<std::string>();
 }
 
-void check_answer(const std::optional<std::string>& answer) {
+void check_answer(AdapterHookEvent event, const std::optional<std::string>& text) {
+  if (!text) {
+    return;
+  }
+  require(utf8::count_utf16_units(*text) <= k_agent_context_limit,
+          "the answer stays within what the agent tools keep");
+  const auto answer = answer_for_tool(AdapterTool::claude_code, event, *text);
   if (!answer) {
     return;
   }
   require(answer->find('\n') == std::string::npos, "the answer is one line");
   const auto parsed = nlohmann::json::parse(*answer, nullptr, false);
   require(!parsed.is_discarded() && parsed.is_object(), "the answer is a JSON object");
-  const std::string& context =
-      parsed["hookSpecificOutput"]["additionalContext"].get_ref<const std::string&>();
-  require(utf8::count_utf16_units(context) <= k_agent_context_limit,
-          "the answer stays within what the agent tools keep");
+  require(parsed["hookSpecificOutput"]["additionalContext"] == *text,
+          "the answer holds the text as it is");
 }
 
 void check_tool_call(std::string_view input) {
@@ -76,7 +81,8 @@ void check_tool_call(std::string_view input) {
   }
   SessionState state;
   check_answer(
-      tool_use_hook_response(tool_use_matches(catalog().graph, catalog().skills, paths), 0, state));
+      AdapterHookEvent::pre_tool_use,
+      tool_use_answer(tool_use_matches(catalog().graph, catalog().skills, paths), 0, state));
 }
 
 } // namespace
@@ -97,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "a session file stays in the sessions folder");
     }
     SessionState state;
-    check_answer(claude_code_hook_response(catalog().graph, catalog().skills, event, inputs.prompt,
-                                           2, state));
+    check_answer(event,
+                 event_answer(catalog().graph, catalog().skills, event, inputs.prompt, 2, state));
   }
   check_tool_call(input);
   return 0;

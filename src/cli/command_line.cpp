@@ -440,7 +440,7 @@ bool store_value(Cli& cli, ArgumentId id, const std::string& value) {
     return true;
   case ArgumentId::tool:
     if (const AdapterToolRow* tool = find_adapter_tool(value)) {
-      cli.tool = tool->tool;
+      cli.tool = tool_of(*tool);
       return true;
     }
     return false;

@@ -1,10 +1,10 @@
 #include "hook_run.hpp"
 
-#include "adapters/claude_code_hook.hpp"
+#include "adapters/answer.hpp"
 #include "adapters/hook_input.hpp"
 #include "adapters/session_state.hpp"
 #include "adapters/tool_call_paths.hpp"
-#include "adapters/tool_dialect.hpp"
+#include "adapters/tool_protocol.hpp"
 #include "check.hpp"
 #include "config.hpp"
 #include "repository_root.hpp"
@@ -113,18 +113,18 @@ std::optional<std::string> answer_tool_use(const adapters::HookInputs& inputs) {
     return std::nullopt;
   }
   return with_session_state(inputs.session_id, [&](adapters::SessionState& state) {
-    return adapters::tool_use_hook_response(std::move(matches),
-                                            repository->config.reinject_after_prompts, state);
+    return adapters::tool_use_answer(std::move(matches), repository->config.reinject_after_prompts,
+                                     state);
   });
 }
 
 std::optional<std::string> answer_event(AdapterTool tool, AdapterHookEvent event) {
   const std::string input = read_standard_input();
-  const auto inputs = adapters::read_tool_hook_inputs(tool, input, event);
+  const auto inputs = adapters::read_tool_event(tool, input, event);
   if (event == AdapterHookEvent::pre_tool_use) {
     return answer_tool_use(inputs);
   }
-  if (adapters::step_of_the_turn(tool, event, inputs)) {
+  if (inputs.step_of_the_turn) {
     return std::nullopt;
   }
   const auto root = current_repository_root();
@@ -140,7 +140,7 @@ std::optional<std::string> answer_event(AdapterTool tool, AdapterHookEvent event
       adapters::begin_session(state, inputs.source);
     }
     const Config& config = repository->config;
-    return adapters::claude_code_hook_response(
+    return adapters::event_answer(
         repository->graph, repository->skills, event, inputs.prompt, config.reinject_after_prompts,
         state, adapters::AnswerSettings{config.keyword_forms, config.session_index});
   });
@@ -157,9 +157,9 @@ int run_adapter_hook(AdapterTool tool, AdapterHookEvent event) {
       read_standard_input();
       return 0;
     }
-    if (auto answer = answer_event(tool, event)) {
-      if (auto shaped = adapters::answer_in_tool_shape(tool, event, std::move(*answer))) {
-        print_line(std::move(*shaped));
+    if (const auto text = answer_event(tool, event)) {
+      if (auto answer = adapters::answer_for_tool(tool, event, *text)) {
+        print_line(std::move(*answer));
       }
     }
     finish_answer();

@@ -1,5 +1,8 @@
 #include "adapter_kinds.hpp"
 
+#include "adapters/claude_code_protocol.hpp"
+#include "adapters/copilot_cli_protocol.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
@@ -60,18 +63,36 @@ constexpr ToolEventKey k_copilot_cli_event_keys[] = {
 // Codex does, so that enabling several of them installs each skill once.
 // Gemini CLI and Qwen Code skip comments in their settings.json.
 constexpr AdapterToolRow k_tools[] = {
-    {AdapterTool::claude_code, "claude-code", ".claude/settings.json", ".claude/skills",
-     k_claude_code_event_keys},
-    {AdapterTool::codex, "codex", ".codex/hooks.json", ".agents/skills", k_codex_event_keys},
-    {AdapterTool::gemini_cli, "gemini-cli", ".gemini/settings.json", ".agents/skills",
-     k_gemini_cli_event_keys, HookFileLayout::grouped, AnswerShape::hook_specific_output,
-     "session_id", "hook_context", ToolCallMembers{}, false, true},
-    {AdapterTool::copilot_cli, "copilot-cli", ".github/hooks/quillstead.json", ".agents/skills",
-     k_copilot_cli_event_keys, HookFileLayout::copilot, AnswerShape::additional_context,
-     "sessionId", "", ToolCallMembers{"toolName", "toolArgs", "path", ""}},
-    {AdapterTool::qwen_code, "qwen-code", ".qwen/settings.json", ".agents/skills",
-     k_qwen_code_event_keys, HookFileLayout::grouped, AnswerShape::hook_specific_output,
-     "session_id", "", ToolCallMembers{}, true, true},
+    {.name = "claude-code",
+     .hook_file = ".claude/settings.json",
+     .skills_directory = ".claude/skills",
+     .events = k_claude_code_event_keys,
+     .protocol = &adapters::k_claude_code_protocol,
+     .entries_also_run_by_copilot_cli = true},
+    {.name = "codex",
+     .hook_file = ".codex/hooks.json",
+     .skills_directory = ".agents/skills",
+     .events = k_codex_event_keys,
+     .protocol = &adapters::k_claude_code_protocol},
+    {.name = "gemini-cli",
+     .hook_file = ".gemini/settings.json",
+     .skills_directory = ".agents/skills",
+     .events = k_gemini_cli_event_keys,
+     .protocol = &adapters::k_claude_code_protocol,
+     .prompt_context_tag = "hook_context",
+     .hook_file_comments = true},
+    {.name = "copilot-cli",
+     .hook_file = ".github/hooks/quillstead.json",
+     .skills_directory = ".agents/skills",
+     .events = k_copilot_cli_event_keys,
+     .protocol = &adapters::k_copilot_cli_protocol},
+    {.name = "qwen-code",
+     .hook_file = ".qwen/settings.json",
+     .skills_directory = ".agents/skills",
+     .events = k_qwen_code_event_keys,
+     .protocol = &adapters::k_claude_code_protocol,
+     .prompt_event_per_step = true,
+     .hook_file_comments = true},
 };
 
 // Rows stand in the order of their enum values, so a value is its row's index.
@@ -85,7 +106,16 @@ constexpr bool in_enum_order(const Row (&rows)[count], auto key) {
   return true;
 }
 static_assert(in_enum_order(k_events, [](const HookEventRow& row) { return row.event; }));
-static_assert(in_enum_order(k_tools, [](const AdapterToolRow& row) { return row.tool; }));
+// Each named tool value is the index of its row.
+constexpr bool names_its_row(AdapterTool tool, std::string_view name) {
+  return k_tools[static_cast<std::size_t>(tool)].name == name;
+}
+static_assert(names_its_row(AdapterTool::claude_code, "claude-code") &&
+              names_its_row(AdapterTool::codex, "codex") &&
+              names_its_row(AdapterTool::gemini_cli, "gemini-cli") &&
+              names_its_row(AdapterTool::copilot_cli, "copilot-cli") &&
+              names_its_row(AdapterTool::qwen_code, "qwen-code"));
+static_assert(std::ranges::all_of(k_tools, [](const AdapterToolRow& row) { return row.protocol; }));
 
 } // namespace
 
@@ -113,6 +143,10 @@ std::optional<AdapterHookEvent> find_hook_event(std::string_view name) {
 
 const AdapterToolRow& adapter_tool(AdapterTool tool) {
   return k_tools[static_cast<std::size_t>(tool)];
+}
+
+AdapterTool tool_of(const AdapterToolRow& row) {
+  return static_cast<AdapterTool>(&row - std::begin(k_tools));
 }
 
 std::string_view tool_text(AdapterTool tool) {

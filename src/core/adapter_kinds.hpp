@@ -2,16 +2,24 @@
 
 // The agent tools served and the hook events answered. Every text that names
 // them, on the command line, under `adapters:` in quillstead.yaml or in a tool's
-// hook file, comes from the two tables in adapter_kinds.cpp: serving one more
-// tool is one row there, plus the shape of its answer in the hook.
+// hook file, comes from the two tables in adapter_kinds.cpp. Serving one more
+// tool is one row there; a tool with a protocol of its own adds the file pair
+// in adapters/ that its row's `protocol` points to.
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string_view>
 
 namespace quillstead {
 
-enum class AdapterTool { claude_code, codex, gemini_cli, copilot_cli, qwen_code };
+namespace adapters {
+struct ToolProtocol;
+}
+
+// A tool by its row's index in the tools table. The named values are the rows
+// that code and tests name; a tool that nothing names needs no value here.
+enum class AdapterTool : std::size_t { claude_code, codex, gemini_cli, copilot_cli, qwen_code };
 enum class AdapterHookEvent { user_prompt_submit, session_start, pre_tool_use };
 
 // A hook event as the command line names it ("user-prompt-submit").
@@ -29,51 +37,29 @@ struct ToolEventKey {
   std::string_view matcher = {};
 };
 
-// How a tool's hook file lists the commands it runs.
-enum class HookFileLayout {
-  // Claude Code's: hooks.<Event> is a list of groups, each with a "hooks" list
-  // of {"type":"command","command":...} handlers.
-  grouped,
-  // GitHub Copilot CLI's own: "version" 1, and hooks.<event> a flat list of
-  // {"type":"command","bash":...,"timeoutSec":N} handlers.
-  copilot,
-};
-
-// Which answer a tool reads.
-enum class AnswerShape {
-  hook_specific_output, // {"hookSpecificOutput":{"hookEventName":...,"additionalContext":...}}
-  additional_context,   // {"additionalContext":...} alone; the other shape is ignored
-};
-
-// Where a tool's tool-use event names the call: the members holding the tool's
-// name and its input, the input's member holding the one file of a file tool,
-// and the one holding a patch's text ("": the input is that text itself).
-struct ToolCallMembers {
-  std::string_view tool_name = "tool_name";
-  std::string_view tool_input = "tool_input";
-  std::string_view file_path = "file_path";
-  std::string_view patch = "command";
-};
-
 // One agent tool. Paths are relative to the repository root.
 struct AdapterToolRow {
-  AdapterTool tool;
   std::string_view name; // on the command line and in quillstead.yaml
   std::string_view hook_file;
   std::string_view skills_directory;
   std::span<const ToolEventKey> events; // in the order their hook entries are added
-  HookFileLayout layout = HookFileLayout::grouped;
-  AnswerShape answer = AnswerShape::hook_specific_output;
-  std::string_view session_id_member = "session_id"; // in the event the tool sends
+  // How the tool's events read, its answers are written and its hook file lists
+  // the hook's entries: adapters/claude_code_protocol or a protocol of its own.
+  const adapters::ToolProtocol* protocol = nullptr;
+  // Where the events of a tool that speaks Claude Code's protocol differ from
+  // Claude Code's own; read by that protocol alone.
   // The tag in which the tool puts earlier hooks' answers before the user's own
   // text in the prompt it sends ("" when it sends the user's text alone).
   std::string_view prompt_context_tag = {};
-  ToolCallMembers tool_call = {};
   // True when the tool sends its prompt event again, with an empty prompt,
   // before each model request that carries a tool call's result.
   bool prompt_event_per_step = false;
+
   // True when the tool skips "//" and "/* */" comments in its hook file.
   bool hook_file_comments = false;
+  // True when GitHub Copilot CLI also runs the entries of this tool's hook file
+  // (it reads Claude Code's), ignoring their answers for entries of its own.
+  bool entries_also_run_by_copilot_cli = false;
 };
 
 // Every event, in the order the command line lists them.
@@ -87,6 +73,7 @@ const AdapterToolRow* find_adapter_tool(std::string_view name);
 std::optional<AdapterHookEvent> find_hook_event(std::string_view name);
 
 const AdapterToolRow& adapter_tool(AdapterTool tool);
+AdapterTool tool_of(const AdapterToolRow& row); // `row` is one of adapter_tools()
 std::string_view tool_text(AdapterTool tool);
 std::string_view event_text(AdapterHookEvent event);
 

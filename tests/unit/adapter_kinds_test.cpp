@@ -11,8 +11,8 @@ TEST(AdapterKinds, every_name_finds_its_own_row) {
   std::set<std::string_view> names;
   for (const AdapterToolRow& row : adapter_tools()) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(find_adapter_tool(row.name), &adapter_tool(row.tool));
-    EXPECT_EQ(tool_text(row.tool), row.name);
+    EXPECT_EQ(find_adapter_tool(row.name), &adapter_tool(tool_of(row)));
+    EXPECT_EQ(tool_text(tool_of(row)), row.name);
     EXPECT_TRUE(names.insert(row.name).second);
   }
   for (const HookEventRow& row : hook_events()) {
@@ -32,7 +32,8 @@ TEST(AdapterKinds, any_other_text_names_nothing) {
   }
 }
 
-// The hook answers every event in Claude Code's shape, so that tool must name them all.
+// An answer is written under the tool's own key for its event, so each names one event; Claude
+// Code answers them all.
 TEST(AdapterKinds, each_tool_names_each_event_it_answers_once) {
   for (const AdapterToolRow& tool : adapter_tools()) {
     std::set<AdapterHookEvent> answered;
@@ -40,7 +41,7 @@ TEST(AdapterKinds, each_tool_names_each_event_it_answers_once) {
     for (const ToolEventKey& key : tool.events) {
       EXPECT_TRUE(answered.insert(key.event).second) << tool.name;
       EXPECT_TRUE(keys.insert(key.hook_key).second) << tool.name;
-      EXPECT_EQ(event_hook_key(tool.tool, key.event), key.hook_key);
+      EXPECT_EQ(event_hook_key(tool_of(tool), key.event), key.hook_key);
     }
   }
   for (const HookEventRow& event : hook_events()) {

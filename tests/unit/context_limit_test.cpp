@@ -9,6 +9,8 @@
 namespace quillstead::adapters {
 namespace {
 
+using Items = std::vector<ContextItem>;
+
 const std::string k_command = "quillstead context --prompt \"\xE2\x80\xA6\"";
 const std::string k_left_out = "Left out to stay within the agent's 10,000-character limit: ";
 const std::string k_emoji = "\xF0\x9F\x98\x80"; // one character, two UTF-16 units
@@ -40,7 +42,7 @@ class FitContextSizes : public ::testing::TestWithParam<SizeCase> {};
 TEST_P(FitContextSizes, keeps_the_text_whole_up_to_the_limit_and_cuts_past_it) {
   const SizeCase& c = GetParam();
   const FittedContext fitted =
-      fit_context({standard("a", "A"), standard("b", c.second)}, k_command);
+      fit_context(Items{standard("a", "A"), standard("b", c.second)}, k_command);
   if (c.whole) {
     EXPECT_EQ(fitted.text, "A" + c.second);
     EXPECT_EQ(fitted.kept, 2u);
@@ -79,12 +81,12 @@ TEST(FitContext, cuts_before_the_first_item_that_does_not_fit_and_keeps_room_for
 
 TEST(FitContext, names_where_standards_and_skills_are_seen) {
   const std::string big(10000, 'x');
-  EXPECT_EQ(fit_context({standard("a", big), skill("s", "S")}, k_command).text,
+  EXPECT_EQ(fit_context(Items{standard("a", big), skill("s", "S")}, k_command).text,
             k_left_out + "a, skill:s. See the standards with: " + k_command +
                 "; the skills are among the agent's installed skills.");
-  EXPECT_EQ(fit_context({standard("a", "A"), skill("s", big), skill("t", "T")}, k_command).text,
-            "A\n\n" + k_left_out +
-                "skill:s, skill:t. They are among the agent's installed skills.");
+  EXPECT_EQ(
+      fit_context(Items{standard("a", "A"), skill("s", big), skill("t", "T")}, k_command).text,
+      "A\n\n" + k_left_out + "skill:s, skill:t. They are among the agent's installed skills.");
 }
 
 TEST(FitContext, a_closing_line_too_long_for_every_name_counts_the_rest) {

@@ -1,3 +1,4 @@
+#include "adapters/claude_code_protocol.hpp"
 #include "adapters/install.hpp"
 #include "suite.hpp"
 #include "temp_dir.hpp"

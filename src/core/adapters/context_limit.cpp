@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <span>
+#include <vector>
 
 // An answer over the limit keeps its items in order while they fit and drops
 // the rest, from the first item that does not fit to the end, even where a
@@ -90,8 +91,7 @@ std::string joined(Items items) {
 
 } // namespace
 
-FittedContext fit_context(const std::vector<ContextItem>& items,
-                          std::string_view standards_command) {
+FittedContext fit_context(Items items, std::string_view standards_command) {
   // Units of the first k items, for each k.
   std::vector<std::size_t> leading_units{0};
   for (const ContextItem& item : items) {
@@ -100,7 +100,7 @@ FittedContext fit_context(const std::vector<ContextItem>& items,
   if (leading_units.back() <= k_agent_context_limit) {
     return {joined(items), items.size()};
   }
-  const Items all(items);
+  const Items all = items;
   // From the longest run of leading items that fits on its own, shorter runs
   // until the closing line fits below it too.
   const auto fitting =

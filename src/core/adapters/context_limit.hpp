@@ -5,9 +5,9 @@
 // model sees a preview or a truncation note in place of the text.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace quillstead::adapters {
 
@@ -31,7 +31,6 @@ struct FittedContext {
 // The items' texts joined, unchanged, when they fit the limit. Otherwise the
 // longest run of leading items that fits together with a closing line naming
 // the items left out and how to see them: `standards_command` for standards.
-FittedContext fit_context(const std::vector<ContextItem>& items,
-                          std::string_view standards_command);
+FittedContext fit_context(std::span<const ContextItem> items, std::string_view standards_command);
 
 } // namespace quillstead::adapters

@@ -38,6 +38,11 @@ struct HookInputs {
   std::optional<std::string> cwd;
   std::optional<std::string> file_path;
   std::optional<std::string> patch;
+  // A prompt event that repeats the turn already answered rather than bringing
+  // a prompt of the user's: Qwen Code sends one, with an empty prompt, after
+  // each tool call's result. Counted as prompts, such steps would bring
+  // standards back long before `reinject-after-prompts` prompts of the user's.
+  bool step_of_the_turn = false;
 };
 
 // Parses the event once, after a leading byte-order mark if there is one; an

@@ -1,13 +1,13 @@
 #pragma once
 
-// Wiring an agent tool to quillstead: hook entries in the tool's own hook
-// configuration, the suites' skills in the tool's skills folder, and the
-// adapter recorded as enabled in quillstead.yaml.
+// Wiring an agent tool to quillstead: the adapter recorded as enabled in
+// quillstead.yaml (install_config), hook entries in the tool's own hook
+// configuration (install_hooks) and the suites' skills in the tool's skills
+// folder (install_skills), planned together and written at once.
 
 #include "util/result.hpp"
 
 #include <filesystem>
-#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,13 +31,6 @@ struct InstallReport {
 struct InstallError {
   std::string message;
 };
-
-// Appends a group running `command` under hooks.<event_key>, with `matcher` when
-// one is given, unless a handler with exactly that command is already there,
-// whatever its group's matcher. True when it added one; fails when the
-// document, "hooks" or the event's entry has the wrong JSON type.
-Result<bool, InstallError> add_hook_entry(nlohmann::json& document, std::string_view event_key,
-                                          std::string_view command, std::string_view matcher = {});
 
 // Adds to the plan what enabling the tool writes: the scaffold, the tool recorded
 // in quillstead.yaml, its hook entries and the configured suites' skills, each

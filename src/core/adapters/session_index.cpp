@@ -36,22 +36,19 @@ std::vector<ContextItem> session_index_items(const std::vector<const Standard*>&
   return items;
 }
 
-FittedContext fit_session_start(const std::vector<ContextItem>& must_read,
-                                const std::vector<ContextItem>& index,
+FittedContext fit_session_start(std::span<const ContextItem> items, std::size_t must_read,
                                 std::string_view must_read_command) {
-  if (index.empty()) {
-    return fit_context(must_read, must_read_command);
+  if (items.size() == must_read) {
+    return fit_context(items, must_read_command);
   }
-  std::vector<ContextItem> all = must_read;
-  all.insert(all.end(), index.begin(), index.end());
   // When every must-read item stays, only index entries can be left out, so
   // the closing line points to the list. Otherwise the must-read standards are
   // fitted as if there were no index.
-  FittedContext with_index = fit_context(all, k_session_index_command);
-  if (with_index.kept >= must_read.size()) {
+  FittedContext with_index = fit_context(items, k_session_index_command);
+  if (with_index.kept >= must_read) {
     return with_index;
   }
-  return fit_context(must_read, must_read_command);
+  return fit_context(items.first(must_read), must_read_command);
 }
 
 } // namespace quillstead::adapters

@@ -7,6 +7,8 @@
 #include "adapters/context_limit.hpp"
 #include "standard.hpp"
 
+#include <cstddef>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -27,13 +29,14 @@ std::vector<const Standard*> session_index_standards(const std::vector<Standard>
 std::vector<ContextItem> session_index_items(const std::vector<const Standard*>& standards,
                                              bool after_must_read);
 
-// The session-start answer's text: the must-read items exactly as fit_context
-// fits them alone (their closing line names `must_read_command`), then the index
-// items while they and a closing line naming the rest still fit. The index is
-// cut first and never takes a must-read standard's place: when the must-read
-// standards leave no room for it and its closing line, it is left out whole.
-FittedContext fit_session_start(const std::vector<ContextItem>& must_read,
-                                const std::vector<ContextItem>& index,
+// The session-start answer's text for the items, the first `must_read` of
+// them the must-read standards and the rest the index: the must-read items
+// exactly as fit_context fits them alone (their closing line names
+// `must_read_command`), then the index items while they and a closing line
+// naming the rest still fit. The index is cut first and never takes a
+// must-read standard's place: when the must-read standards leave no room for
+// it and its closing line, it is left out whole.
+FittedContext fit_session_start(std::span<const ContextItem> items, std::size_t must_read,
                                 std::string_view must_read_command);
 
 } // namespace quillstead::adapters

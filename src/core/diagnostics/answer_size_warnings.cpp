@@ -1,6 +1,6 @@
 #include "answer_size_warnings.hpp"
 
-#include "adapters/claude_code_hook.hpp"
+#include "adapters/answer.hpp"
 #include "adapters/context_limit.hpp"
 #include "adapters/session_index.hpp"
 #include "config.hpp"
@@ -83,33 +83,31 @@ Diagnostic at_session_index_key(const RepositoryScan& scan, std::string message)
 
 // The index is cut before any must-read standard, so it warns only when every
 // must-read standard fits.
-void add_session_index(const RepositoryScan& scan,
-                       const std::vector<adapters::ContextItem>& must_read,
+void add_session_index(const RepositoryScan& scan, const std::vector<ResolvedStandard>& must_read,
                        std::vector<Diagnostic>& warnings) {
-  const auto index = adapters::session_index_items(
-      adapters::session_index_standards(scan.standards), !must_read.empty());
-  const std::size_t kept =
-      adapters::fit_session_start(must_read, index, adapters::k_session_start_command).kept -
-      must_read.size();
-  if (kept == index.size()) {
+  const auto answer = adapters::compose_indexed_session_start(
+      must_read, adapters::session_index_standards(scan.standards));
+  if (answer.fitted.kept == answer.items.size()) {
     return;
   }
-  const std::size_t more = index.size() - kept - 1;
+  const std::size_t more = answer.items.size() - answer.fitted.kept - 1;
   std::string message = "the session index makes the answer at session start " +
-                        with_thousands(answer_size(must_read) + answer_size(index)) +
-                        " characters long, " + over_the_limit() + ", so " +
-                        in_backticks(index[kept].key);
+                        with_thousands(answer_size(answer.items)) + " characters long, " +
+                        over_the_limit() + ", so " +
+                        in_backticks(answer.items[answer.fitted.kept].key);
   message +=
       more > 0 ? " and " + std::to_string(more) + " more are left out of it" : " is left out of it";
   warnings.push_back(at_session_index_key(scan, std::move(message)));
 }
 
 void add_session_start(const RepositoryScan& scan, std::vector<Diagnostic>& warnings) {
-  const auto items = adapters::context_items(session_start_standards(scan.standards), {});
-  const std::size_t kept = adapters::fit_context(items, adapters::k_session_start_command).kept;
+  const auto must_read = session_start_standards(scan.standards);
+  const auto answer = adapters::compose_answer({must_read, {}}, AdapterHookEvent::session_start);
+  const auto& items = answer.items;
+  const std::size_t kept = answer.fitted.kept;
   if (kept == items.size()) {
     if (scan.session_index) {
-      add_session_index(scan, items, warnings);
+      add_session_index(scan, must_read, warnings);
     }
     return;
   }
@@ -127,8 +125,9 @@ void add_rules(const RepositoryScan& scan, std::vector<Diagnostic>& warnings) {
     if (!document.standard) {
       continue;
     }
-    const auto items = adapters::context_items({as_resolved(*document.standard)}, {});
-    if (adapters::fit_context(items, adapters::k_prompt_command).kept == 1) {
+    const auto answer = adapters::compose_answer({{as_resolved(*document.standard)}, {}},
+                                                 AdapterHookEvent::user_prompt_submit);
+    if (answer.fitted.kept == 1) {
       continue;
     }
     const auto marker = read_document_parts(document.text).rule_marker;
@@ -136,7 +135,7 @@ void add_rules(const RepositoryScan& scan, std::vector<Diagnostic>& warnings) {
         marker ? position_of_offset(document.text, *marker) : FilePosition{};
     warnings.push_back(Diagnostic{document.path, position.line, position.column, Severity::warning,
                                   "the rule of " + in_backticks(document.standard->id) +
-                                      " makes a " + with_thousands(answer_size(items)) +
+                                      " makes a " + with_thousands(answer_size(answer.items)) +
                                       "-character answer on its own, " + over_the_limit() +
                                       ", so agents never receive it; shorten its Rule section"});
   }

@@ -1,8 +1,7 @@
-#include "adapters/claude_code_hook.hpp"
+#include "adapters/answer.hpp"
 
 #include <gtest/gtest.h>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -67,8 +66,7 @@ std::string context_of(const std::optional<std::string>& answer) {
     ADD_FAILURE() << "no answer";
     return {};
   }
-  const auto parsed = nlohmann::json::parse(*answer, nullptr, false);
-  return parsed.at("hookSpecificOutput").at("additionalContext").get<std::string>();
+  return *answer;
 }
 
 SessionState state_of(std::uint32_t count, std::map<std::string, std::uint32_t, std::less<>> map) {
@@ -123,8 +121,8 @@ TEST(RecordMention, sets_the_current_prompt_and_leaves_other_keys_alone) {
 class HookResponse : public ::testing::Test {
 protected:
   std::optional<std::string> prompt(std::optional<std::string> text, std::uint32_t reinject_after) {
-    return claude_code_hook_response(m_graph, m_skills, AdapterHookEvent::user_prompt_submit, text,
-                                     reinject_after, m_state);
+    return event_answer(m_graph, m_skills, AdapterHookEvent::user_prompt_submit, text,
+                        reinject_after, m_state);
   }
 
   StandardGraph m_graph = repository_graph();
@@ -147,36 +145,20 @@ TEST(FormatContext, writes_each_block_only_when_it_has_lines) {
   EXPECT_EQ(format_context({}, {}), "");
 }
 
-TEST(HookOutputJson, is_one_compact_line_with_utf8_raw_and_controls_escaped) {
-  const auto text = hook_output_json(
-      HookOutput{{"UserPromptSubmit", "a\nb \"q\" \\ \t\x1f \xE2\x80\x94 \xC3\xA9 / \x7f"}});
-  EXPECT_EQ(
-      text,
-      "{\"hookSpecificOutput\":{\"hookEventName\":\"UserPromptSubmit\","
-      "\"additionalContext\":\"a\\nb \\\"q\\\" \\\\ \\t\\u001f \xE2\x80\x94 \xC3\xA9 / \x7f\"}}");
-}
-
-TEST(HookOutputJson, gives_nothing_for_text_that_is_not_utf8) {
-  EXPECT_EQ(hook_output_json(HookOutput{{"SessionStart", "caf\xC3"}}), std::nullopt);
-}
-
 // ---- session start ----
 
 TEST_F(HookResponse, session_start_names_the_live_must_read_standards_and_keeps_the_state) {
   m_state = SessionState{4, {{"always", 4}}};
-  const auto answer = claude_code_hook_response(m_graph, m_skills, AdapterHookEvent::session_start,
-                                                "database commit", 3, m_state);
-  EXPECT_EQ(answer, "{\"hookSpecificOutput\":{\"hookEventName\":\"SessionStart\","
-                    "\"additionalContext\":\"Relevant project standard(s):\\n- always: Rule of "
-                    "always.\"}}");
+  const auto answer = event_answer(m_graph, m_skills, AdapterHookEvent::session_start,
+                                   "database commit", 3, m_state);
+  EXPECT_EQ(answer, "Relevant project standard(s):\n- always: Rule of always.");
   EXPECT_EQ(m_state, (SessionState{4, {{"always", 4}}}));
 }
 
 TEST_F(HookResponse, session_start_without_live_must_read_standards_says_nothing) {
   const StandardGraph graph =
       make_graph({make_standard("old", {}, true), make_standard("new", {"x"}, false, {"old"})});
-  EXPECT_EQ(claude_code_hook_response(graph, m_skills, AdapterHookEvent::session_start, "x commit",
-                                      0, m_state),
+  EXPECT_EQ(event_answer(graph, m_skills, AdapterHookEvent::session_start, "x commit", 0, m_state),
             std::nullopt);
   EXPECT_EQ(m_state, SessionState{});
 }
@@ -195,23 +177,20 @@ TEST_F(HookResponse, session_index_lists_the_other_live_standards_after_the_must
   fresh.title = "Fresh \"title\"";
   m_graph = make_graph({make_standard("always", {}, true), make_standard("cache", {}, false),
                         std::move(stale), std::move(fresh)});
-  const auto answer = claude_code_hook_response(m_graph, m_skills, AdapterHookEvent::session_start,
-                                                std::nullopt, 0, m_state, k_with_index);
-  EXPECT_EQ(answer, "{\"hookSpecificOutput\":{\"hookEventName\":\"SessionStart\","
-                    "\"additionalContext\":\"Relevant project standard(s):\\n- always: Rule of "
-                    "always.\\n\\n" +
-                        k_index_heading.substr(0, k_index_heading.size() - 1) +
-                        "\\n- cache: Title\\n- fresh: Fresh \\\"title\\\"\"}}");
+  const auto answer = event_answer(m_graph, m_skills, AdapterHookEvent::session_start, std::nullopt,
+                                   0, m_state, k_with_index);
+  EXPECT_EQ(answer, "Relevant project standard(s):\n- always: Rule of always.\n\n" +
+                        k_index_heading + "- cache: Title\n- fresh: Fresh \"title\"");
   EXPECT_EQ(m_state, SessionState{});
 }
 
 TEST_F(HookResponse, session_index_stands_alone_without_must_read_standards) {
   m_graph = make_graph({make_standard("cache", {"cache"}, false)});
-  EXPECT_EQ(context_of(claude_code_hook_response(m_graph, m_skills, AdapterHookEvent::session_start,
-                                                 std::nullopt, 0, m_state, k_with_index)),
+  EXPECT_EQ(context_of(event_answer(m_graph, m_skills, AdapterHookEvent::session_start,
+                                    std::nullopt, 0, m_state, k_with_index)),
             k_index_heading + "- cache: Title");
-  EXPECT_EQ(claude_code_hook_response(make_graph({}), m_skills, AdapterHookEvent::session_start,
-                                      std::nullopt, 0, m_state, k_with_index),
+  EXPECT_EQ(event_answer(make_graph({}), m_skills, AdapterHookEvent::session_start, std::nullopt, 0,
+                         m_state, k_with_index),
             std::nullopt);
 }
 
@@ -229,16 +208,13 @@ TEST_F(HookResponse, matching_prompt_names_keyword_standards_then_skills) {
       "Relevant project standard(s):\n- db: Use migrations.\nNever edit by hand.\n\n" +
           k_skills_heading +
           "- Atomic commits: Commit small.\n- Debug it: Find the cause \xE2\x80\x94 then fix.");
-  EXPECT_NE(answer->find("\"hookEventName\":\"UserPromptSubmit\""), std::string::npos);
-  EXPECT_EQ(answer->find('\n'), std::string::npos);
   EXPECT_EQ(m_state, (SessionState{1, {{"db", 1}, {"skill:commits", 1}, {"skill:debugging", 1}}}));
 }
 
 TEST_F(HookResponse, inflected_forms_select_by_the_forms_of_a_keyword_and_record_them) {
   const AnswerSettings inflected{KeywordForms::inflected, false};
-  const auto answer =
-      claude_code_hook_response(m_graph, m_skills, AdapterHookEvent::user_prompt_submit,
-                                "Caches and databases", 0, m_state, inflected);
+  const auto answer = event_answer(m_graph, m_skills, AdapterHookEvent::user_prompt_submit,
+                                   "Caches and databases", 0, m_state, inflected);
   EXPECT_EQ(context_of(answer), "Relevant project standard(s):\n- db: Use migrations.\nNever edit "
                                 "by hand.\n- cache: Rule of cache.\n\n" +
                                     k_skills_heading +
@@ -323,8 +299,8 @@ TEST_F(HookResponse, session_start_over_the_limit_points_to_the_context_command)
   const std::string rule(6000, 'r');
   m_graph = make_graph(
       {standard_with_rule("a", {}, true, rule), standard_with_rule("b", {}, true, rule)});
-  const auto answer = claude_code_hook_response(m_graph, m_skills, AdapterHookEvent::session_start,
-                                                std::nullopt, 3, m_state);
+  const auto answer =
+      event_answer(m_graph, m_skills, AdapterHookEvent::session_start, std::nullopt, 3, m_state);
   EXPECT_EQ(context_of(answer), "Relevant project standard(s):\n- a: " + rule + "\n\n" +
                                     k_left_out + "b. See them with: quillstead context");
   EXPECT_EQ(m_state, SessionState{});
@@ -335,8 +311,8 @@ TEST_F(HookResponse, session_start_over_the_limit_points_to_the_context_command)
 // no room for the index and its closing line leave the answer as without it.
 TEST_F(HookResponse, session_index_is_cut_first_and_points_to_the_list) {
   const auto session_start = [&](const AnswerSettings& settings) {
-    return context_of(claude_code_hook_response(m_graph, m_skills, AdapterHookEvent::session_start,
-                                                std::nullopt, 0, m_state, settings));
+    return context_of(event_answer(m_graph, m_skills, AdapterHookEvent::session_start, std::nullopt,
+                                   0, m_state, settings));
   };
   std::vector<Standard> standards = {standard_with_rule("a", {}, true, std::string(9000, 'r'))};
   for (int i = 0; i < 40; ++i) {
@@ -386,8 +362,7 @@ protected:
 
   std::optional<std::string> tool_use(std::vector<std::string> paths,
                                       std::uint32_t reinject_after) {
-    return tool_use_hook_response(tool_use_matches(m_graph, m_skills, paths), reinject_after,
-                                  m_state);
+    return tool_use_answer(tool_use_matches(m_graph, m_skills, paths), reinject_after, m_state);
   }
 
   StandardGraph m_graph = make_graph({});
@@ -410,10 +385,10 @@ TEST_F(ToolUseResponse, paths_select_live_standards_and_skills_but_no_must_read_
   EXPECT_TRUE(tool_use_matches(m_graph, m_skills, {"README.md", "dbx/1.sql"}).empty());
 }
 
-TEST_F(ToolUseResponse, answers_as_pre_tool_use_and_records_without_counting_a_prompt) {
+TEST_F(ToolUseResponse, answers_with_the_paths_matches_and_records_without_counting_a_prompt) {
   m_state = SessionState{2, {}};
   const auto answer = tool_use({"app/x.tsx"}, 0);
-  EXPECT_EQ(answer, hook_output_json(HookOutput{{"PreToolUse", k_ui_and_design}}));
+  EXPECT_EQ(answer, k_ui_and_design);
   EXPECT_EQ(m_state, (SessionState{2, {{"skill:design", 2}, {"ui", 2}}}));
 }
 

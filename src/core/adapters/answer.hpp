@@ -1,9 +1,11 @@
 #pragma once
 
-// The answer to an agent tool's hook event: the standards and skills that match,
-// less those the session saw recently, as one line of compact JSON. Claude Code
-// and Codex read the same answer. The debounce rule, which decides what the
-// session saw too recently, is here too: the answer is its one user.
+// What the agent gets in answer to a hook event, whichever tool asks: the
+// standards and skills that match, less those the session saw recently, in
+// their order and within the agent tools' limit, as text. The session memory
+// rules (the debounce, what counts as mentioned, a session that starts again)
+// are here too: the answer is their one user. Each tool's protocol then
+// writes the text as the tool reads it (tool_protocol).
 
 #include "adapter_kinds.hpp"
 #include "adapters/context_limit.hpp"
@@ -12,6 +14,7 @@
 #include "keyword_forms.hpp"
 #include "resolve.hpp"
 #include "skill.hpp"
+#include "standard.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -29,16 +32,10 @@ bool is_due(const SessionState& state, std::string_view key, std::uint32_t reinj
 // Records the current prompt as the latest mention of the item under `key`.
 void record_mention(SessionState& state, std::string_view key);
 
-// Written under "hookEventName" and "additionalContext", in that order.
-struct HookSpecificOutput {
-  std::string hook_event_name; // "SessionStart", "UserPromptSubmit" or "PreToolUse"
-  std::string additional_context;
-};
-
-// The whole answer: one member, "hookSpecificOutput".
-struct HookOutput {
-  HookSpecificOutput hook_specific_output;
-};
+// A session that starts again after a compaction or a clear (`source` "compact"
+// or "clear") no longer holds what the hooks gave, so every item becomes new
+// again; the prompt count goes on. Any other source changes nothing.
+void begin_session(SessionState& state, const std::optional<std::string>& source);
 
 // The command that shows the standards an answer had to leave out: the prompt's
 // matches, a tool call's paths' matches, or the must-read standards of a
@@ -46,6 +43,14 @@ struct HookOutput {
 inline constexpr std::string_view k_prompt_command = "quillstead context --prompt \"\u2026\"";
 inline constexpr std::string_view k_paths_command = "quillstead context --paths \u2026";
 inline constexpr std::string_view k_session_start_command = "quillstead context";
+
+// What an event may mention, in graph order for standards and suite order for skills.
+struct HookMentions {
+  std::vector<ResolvedStandard> standards;
+  std::vector<ResolvedSkill> skills;
+
+  bool empty() const { return standards.empty() && skills.empty(); }
+};
 
 // One item per standard, then per skill, as an answer holds them: each with the
 // heading or blank line before it, so that the items joined are the whole text.
@@ -57,9 +62,22 @@ std::vector<ContextItem> context_items(const std::vector<ResolvedStandard>& stan
 std::string format_context(const std::vector<ResolvedStandard>& standards,
                            const std::vector<ResolvedSkill>& skills);
 
-// The answer as compact JSON without a trailing newline; nothing when a text
-// is not valid UTF-8.
-std::optional<std::string> hook_output_json(const HookOutput& output);
+// An answer before any session memory plays a part: every item it would hold
+// and, fitted to the agent tools' limit, its text and how many leading items
+// that keeps.
+struct ComposedAnswer {
+  std::vector<ContextItem> items;
+  FittedContext fitted;
+};
+
+// The answer to the event holding the mentions, whose left-out standards are
+// shown by the event's command.
+ComposedAnswer compose_answer(const HookMentions& mentions, AdapterHookEvent event);
+
+// The session-start answer with the session index: the must-read standards,
+// then the `index` standards, which are cut first (fit_session_start).
+ComposedAnswer compose_indexed_session_start(const std::vector<ResolvedStandard>& must_read,
+                                             const std::vector<const Standard*>& index);
 
 // The settings of quillstead.yaml that shape an answer, beside the
 // reinjection distance.
@@ -77,24 +95,11 @@ struct AnswerSettings {
 // the answer holds. An answer over the agent tools' limit holds only the first
 // items and names the others, which stay unrecorded (fit_context). Nothing when
 // there is nothing to mention.
-std::optional<std::string>
-claude_code_hook_response(const StandardGraph& graph, const std::vector<Skill>& skills,
-                          AdapterHookEvent event, const std::optional<std::string>& prompt,
-                          std::uint32_t reinject_after, SessionState& state,
-                          const AnswerSettings& settings = {});
-
-// A session that starts again after a compaction or a clear (`source` "compact"
-// or "clear") no longer holds what the hooks gave, so every item becomes new
-// again; the prompt count goes on. Any other source changes nothing.
-void begin_session(SessionState& state, const std::optional<std::string>& source);
-
-// What an event may mention, in graph order for standards and suite order for skills.
-struct HookMentions {
-  std::vector<ResolvedStandard> standards;
-  std::vector<ResolvedSkill> skills;
-
-  bool empty() const { return standards.empty() && skills.empty(); }
-};
+std::optional<std::string> event_answer(const StandardGraph& graph,
+                                        const std::vector<Skill>& skills, AdapterHookEvent event,
+                                        const std::optional<std::string>& prompt,
+                                        std::uint32_t reinject_after, SessionState& state,
+                                        const AnswerSettings& settings = {});
 
 // What the files of a tool call select by their `paths` globs (paths relative
 // to the repository root): what tool_use_query selects. The session's record
@@ -102,12 +107,11 @@ struct HookMentions {
 HookMentions tool_use_matches(const StandardGraph& graph, const std::vector<Skill>& skills,
                               const std::vector<std::string>& paths);
 
-// The pre-tool-use answer: drops what the session was given already by any
-// event (without `reinject_after`, anything in its record; with it, what is
-// not due), records what the answer holds at the current prompt count (which
-// a tool call does not advance) and names the event "PreToolUse". Nothing when
-// nothing is left.
-std::optional<std::string>
-tool_use_hook_response(HookMentions mentions, std::uint32_t reinject_after, SessionState& state);
+// The tool-use answer: drops what the session was given already by any event
+// (without `reinject_after`, anything in its record; with it, what is not due)
+// and records what the answer holds at the current prompt count (which a tool
+// call does not advance). Nothing when nothing is left.
+std::optional<std::string> tool_use_answer(HookMentions mentions, std::uint32_t reinject_after,
+                                           SessionState& state);
 
 } // namespace quillstead::adapters

@@ -1,4 +1,6 @@
-#include "adapters/copilot_hook_file.hpp"
+#include "adapters/copilot_cli_protocol.hpp"
+
+#include "util/json_text.hpp"
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -8,6 +10,13 @@ namespace quillstead::adapters {
 namespace {
 
 using nlohmann::json;
+
+// Copilot's own member names; its patch tool's input is the patch text itself.
+constexpr HookInputNames k_copilot_names{.session_id = "sessionId",
+                                         .tool_name = "toolName",
+                                         .tool_input = "toolArgs",
+                                         .file_path = "path",
+                                         .command = ""};
 
 bool runs_command(const json& handler, std::string_view command) {
   if (!handler.is_object()) {
@@ -48,6 +57,22 @@ Result<void, InstallError> set_version(json& document) {
 }
 
 } // namespace
+
+const ToolProtocol k_copilot_cli_protocol{read_copilot_cli_event, additional_context_json,
+                                          add_copilot_hook_entry};
+
+HookInputs read_copilot_cli_event(const AdapterToolRow&, std::string_view input,
+                                  AdapterHookEvent event) {
+  return read_hook_inputs(input, event, k_copilot_names);
+}
+
+std::optional<std::string> additional_context_json(std::string_view, std::string_view text) {
+  auto context = json_text::json_string(text);
+  if (!context) {
+    return std::nullopt;
+  }
+  return "{\"additionalContext\":" + *context + "}";
+}
 
 Result<bool, InstallError> add_copilot_hook_entry(json& document, std::string_view event_key,
                                                   std::string_view command,

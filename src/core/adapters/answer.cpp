@@ -1,9 +1,8 @@
-#include "adapters/claude_code_hook.hpp"
+#include "adapters/answer.hpp"
 
 #include "adapters/context_limit.hpp"
 #include "adapters/session_index.hpp"
 #include "selection.hpp"
-#include "util/json_text.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -31,6 +30,8 @@ std::string line_of(std::string_view label, std::string_view detail) {
   return line;
 }
 
+// ---- selection: what each event may mention ----
+
 HookMentions mentions_of(Selection selection) {
   return {resolved_standards(std::move(selection.standards)),
           resolved_skills(std::move(selection.skills))};
@@ -43,6 +44,8 @@ HookMentions matches_of_prompt(const StandardGraph& graph, const std::vector<Ski
   }
   return mentions_of(select_documents(graph, skills, prompt_query(*prompt, forms)));
 }
+
+// ---- session memory ----
 
 // Keeps the items that are due, in their order. Nothing is recorded yet: only
 // what the answer finally holds counts as mentioned.
@@ -111,42 +114,45 @@ std::vector<ContextItem> context_items(const std::vector<ResolvedStandard>& stan
 
 namespace {
 
-std::optional<std::string> answer_json(AdapterHookEvent event, std::string text) {
-  // Claude Code's answer shape, which Codex reads too, names the event by Claude Code's key.
-  const std::string event_name{*event_hook_key(AdapterTool::claude_code, event)};
-  return hook_output_json(HookOutput{HookSpecificOutput{event_name, std::move(text)}});
+std::string_view command_of(AdapterHookEvent event) {
+  switch (event) {
+  case AdapterHookEvent::session_start:
+    return k_session_start_command;
+  case AdapterHookEvent::user_prompt_submit:
+    return k_prompt_command;
+  case AdapterHookEvent::pre_tool_use:
+    return k_paths_command;
+  }
+  return k_session_start_command;
 }
 
-// The answer holding the mentions, fitted to the agent tools' limit, and with
-// `state` the kept ones recorded. Items left out are not recorded, so that a
-// later event can bring them. Nothing when there is nothing to mention.
+// The answer's text holding the mentions, and with `state` the kept ones
+// recorded. Items left out are not recorded, so that a later event can bring
+// them. Nothing when there is nothing to mention.
 std::optional<std::string> answer_of(const HookMentions& mentions, AdapterHookEvent event,
-                                     std::string_view standards_command, SessionState* state) {
+                                     SessionState* state) {
   if (mentions.empty()) {
     return std::nullopt;
   }
-  const auto items = context_items(mentions.standards, mentions.skills);
-  auto fitted = fit_context(items, standards_command);
+  ComposedAnswer answer = compose_answer(mentions, event);
   if (state != nullptr) {
-    for (std::size_t i = 0; i < fitted.kept; ++i) {
-      record_mention(*state, items[i].key);
+    for (std::size_t i = 0; i < answer.fitted.kept; ++i) {
+      record_mention(*state, answer.items[i].key);
     }
   }
-  return answer_json(event, std::move(fitted.text));
+  return std::move(answer.fitted.text);
 }
 
 // The session-start answer with the index after the must-read standards. A
 // session's start records nothing, so nothing here touches the state.
 std::optional<std::string> indexed_session_start(const StandardGraph& graph,
                                                  const std::vector<ResolvedStandard>& must_read) {
-  const auto must_read_items = context_items(must_read, {});
-  const auto index_items =
-      session_index_items(session_index_standards(graph.standards()), !must_read_items.empty());
-  if (must_read_items.empty() && index_items.empty()) {
+  ComposedAnswer answer =
+      compose_indexed_session_start(must_read, session_index_standards(graph.standards()));
+  if (answer.items.empty()) {
     return std::nullopt;
   }
-  return answer_json(AdapterHookEvent::session_start,
-                     fit_session_start(must_read_items, index_items, k_session_start_command).text);
+  return std::move(answer.fitted.text);
 }
 
 } // namespace
@@ -182,38 +188,39 @@ std::string format_context(const std::vector<ResolvedStandard>& standards,
   return text;
 }
 
-std::optional<std::string> hook_output_json(const HookOutput& output) {
-  const auto& specific = output.hook_specific_output;
-  auto event_name = json_text::json_string(specific.hook_event_name);
-  auto context = json_text::json_string(specific.additional_context);
-  if (!event_name || !context) {
-    return std::nullopt;
-  }
-  std::string text = "{\"hookSpecificOutput\":{\"hookEventName\":";
-  text += *event_name;
-  text += ",\"additionalContext\":";
-  text += *context;
-  text += "}}";
-  return text;
+ComposedAnswer compose_answer(const HookMentions& mentions, AdapterHookEvent event) {
+  auto items = context_items(mentions.standards, mentions.skills);
+  auto fitted = fit_context(items, command_of(event));
+  return {std::move(items), std::move(fitted)};
 }
 
-std::optional<std::string>
-claude_code_hook_response(const StandardGraph& graph, const std::vector<Skill>& skills,
-                          AdapterHookEvent event, const std::optional<std::string>& prompt,
-                          std::uint32_t reinject_after, SessionState& state,
-                          const AnswerSettings& settings) {
+ComposedAnswer compose_indexed_session_start(const std::vector<ResolvedStandard>& must_read,
+                                             const std::vector<const Standard*>& index) {
+  auto items = context_items(must_read, {});
+  auto index_items = session_index_items(index, !items.empty());
+  items.insert(items.end(), std::make_move_iterator(index_items.begin()),
+               std::make_move_iterator(index_items.end()));
+  auto fitted = fit_session_start(items, must_read.size(), k_session_start_command);
+  return {std::move(items), std::move(fitted)};
+}
+
+std::optional<std::string> event_answer(const StandardGraph& graph,
+                                        const std::vector<Skill>& skills, AdapterHookEvent event,
+                                        const std::optional<std::string>& prompt,
+                                        std::uint32_t reinject_after, SessionState& state,
+                                        const AnswerSettings& settings) {
   if (event == AdapterHookEvent::session_start) {
     const HookMentions must_read =
         mentions_of(select_documents(graph, skills, session_start_query()));
     if (settings.session_index) {
       return indexed_session_start(graph, must_read.standards);
     }
-    return answer_of(must_read, event, k_session_start_command, nullptr);
+    return answer_of(must_read, event, nullptr);
   }
   ++state.prompt_count;
   HookMentions mentions = matches_of_prompt(graph, skills, prompt, settings.keyword_forms);
   drop_recent(mentions, reinject_after, state);
-  return answer_of(mentions, event, k_prompt_command, &state);
+  return answer_of(mentions, event, &state);
 }
 
 void begin_session(SessionState& state, const std::optional<std::string>& source) {
@@ -228,10 +235,10 @@ HookMentions tool_use_matches(const StandardGraph& graph, const std::vector<Skil
   return mentions_of(select_documents(graph, skills, tool_use_query(paths)));
 }
 
-std::optional<std::string>
-tool_use_hook_response(HookMentions mentions, std::uint32_t reinject_after, SessionState& state) {
+std::optional<std::string> tool_use_answer(HookMentions mentions, std::uint32_t reinject_after,
+                                           SessionState& state) {
   drop_given(mentions, reinject_after, state);
-  return answer_of(mentions, AdapterHookEvent::pre_tool_use, k_paths_command, &state);
+  return answer_of(mentions, AdapterHookEvent::pre_tool_use, &state);
 }
 
 } // namespace quillstead::adapters
