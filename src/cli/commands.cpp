@@ -98,7 +98,7 @@ int run_context_command(const std::filesystem::path& root, const Cli& cli) {
     return print_unchanged("context", explained_context_json(selection.standards));
   }
   return print_unchanged("context",
-                              context_json(resolved_standards(std::move(selection.standards))));
+                         context_json(resolved_standards(std::move(selection.standards))));
 }
 
 int run_doctor_command(const std::filesystem::path& root) {
