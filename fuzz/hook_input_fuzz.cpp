@@ -82,7 +82,8 @@ void check_tool_call(std::string_view input) {
   SessionState state;
   check_answer(
       AdapterHookEvent::pre_tool_use,
-      tool_use_answer(tool_use_matches(catalog().graph, catalog().skills, paths), 0, state));
+      tool_use_answer(tool_use_matches(catalog().graph, catalog().skills, tool_use_query(paths)), 0,
+                      state));
 }
 
 } // namespace
@@ -104,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     SessionState state;
     check_answer(event,
-                 event_answer(catalog().graph, catalog().skills, event, inputs.prompt, 2, state));
+                 event_answer(catalog().graph, catalog().skills, event,
+                              hook_query(event, inputs.prompt, {}, KeywordForms::exact), 2, state));
   }
   check_tool_call(input);
   return 0;

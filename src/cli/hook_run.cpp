@@ -8,6 +8,7 @@
 #include "check.hpp"
 #include "config.hpp"
 #include "repository_root.hpp"
+#include "selection.hpp"
 #include "util/file_io.hpp"
 
 #include <chrono>
@@ -108,7 +109,9 @@ std::optional<std::string> answer_tool_use(const adapters::HookInputs& inputs) {
   if (!repository) {
     return std::nullopt;
   }
-  auto matches = adapters::tool_use_matches(repository->graph, repository->skills, paths);
+  const SelectionQuery query = hook_query(AdapterHookEvent::pre_tool_use, std::nullopt, paths,
+                                          repository->config.keyword_forms);
+  auto matches = adapters::tool_use_matches(repository->graph, repository->skills, query);
   if (matches.empty()) {
     return std::nullopt;
   }
@@ -140,9 +143,10 @@ std::optional<std::string> answer_event(AdapterTool tool, AdapterHookEvent event
       adapters::begin_session(state, inputs.source);
     }
     const Config& config = repository->config;
-    return adapters::event_answer(
-        repository->graph, repository->skills, event, inputs.prompt, config.reinject_after_prompts,
-        state, adapters::AnswerSettings{config.keyword_forms, config.session_index});
+    const SelectionQuery query = hook_query(event, inputs.prompt, {}, config.keyword_forms);
+    return adapters::event_answer(repository->graph, repository->skills, event, query,
+                                  config.reinject_after_prompts, state,
+                                  adapters::AnswerSettings{config.session_index});
   });
 }
 

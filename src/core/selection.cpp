@@ -109,12 +109,25 @@ SelectionQuery session_start_query() {
   return SelectionQuery{std::nullopt, {}, MustRead::always, KeywordForms::exact};
 }
 
-SelectionQuery prompt_query(std::string_view prompt, KeywordForms forms) {
+SelectionQuery prompt_query(std::optional<std::string_view> prompt, KeywordForms forms) {
   return SelectionQuery{prompt, {}, MustRead::by_selectors, forms};
 }
 
 SelectionQuery tool_use_query(std::span<const std::string> paths) {
   return SelectionQuery{std::nullopt, paths, MustRead::never, KeywordForms::exact};
+}
+
+SelectionQuery hook_query(AdapterHookEvent event, std::optional<std::string_view> prompt,
+                          std::span<const std::string> paths, KeywordForms forms) {
+  switch (event) {
+  case AdapterHookEvent::session_start:
+    return session_start_query();
+  case AdapterHookEvent::pre_tool_use:
+    return tool_use_query(paths);
+  case AdapterHookEvent::user_prompt_submit:
+    break;
+  }
+  return prompt_query(prompt, forms);
 }
 
 Selection select_documents(const StandardGraph& graph, std::span<const Skill> skills,

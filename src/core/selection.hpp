@@ -4,6 +4,7 @@
 // agent or the user gives (a prompt, changed paths, a session's start) and of
 // the repository's settings, answered with what is selected and why.
 
+#include "adapter_kinds.hpp"
 #include "graph.hpp"
 #include "keyword_forms.hpp"
 #include "resolve.hpp"
@@ -36,8 +37,14 @@ struct SelectionQuery {
 // standards alone), a prompt (its keywords alone) and a tool call (the
 // paths it names alone).
 SelectionQuery session_start_query();
-SelectionQuery prompt_query(std::string_view prompt, KeywordForms forms);
+SelectionQuery prompt_query(std::optional<std::string_view> prompt, KeywordForms forms);
 SelectionQuery tool_use_query(std::span<const std::string> paths);
+
+// The query of a hook event, from what the agent tool sent and the
+// repository's keyword forms: the one place where a hook's inputs become what
+// it selects by, so that a new input reaches every event from here.
+SelectionQuery hook_query(AdapterHookEvent event, std::optional<std::string_view> prompt,
+                          std::span<const std::string> paths, KeywordForms forms);
 
 struct ExplainedSkill {
   ResolvedSkill skill;

@@ -121,8 +121,10 @@ TEST(RecordMention, sets_the_current_prompt_and_leaves_other_keys_alone) {
 class HookResponse : public ::testing::Test {
 protected:
   std::optional<std::string> prompt(std::optional<std::string> text, std::uint32_t reinject_after) {
-    return event_answer(m_graph, m_skills, AdapterHookEvent::user_prompt_submit, text,
-                        reinject_after, m_state);
+    return event_answer(
+        m_graph, m_skills, AdapterHookEvent::user_prompt_submit,
+        hook_query(AdapterHookEvent::user_prompt_submit, text, {}, KeywordForms::exact),
+        reinject_after, m_state);
   }
 
   StandardGraph m_graph = repository_graph();
@@ -149,8 +151,10 @@ TEST(FormatContext, writes_each_block_only_when_it_has_lines) {
 
 TEST_F(HookResponse, session_start_names_the_live_must_read_standards_and_keeps_the_state) {
   m_state = SessionState{4, {{"always", 4}}};
-  const auto answer = event_answer(m_graph, m_skills, AdapterHookEvent::session_start,
-                                   "database commit", 3, m_state);
+  const auto answer = event_answer(
+      m_graph, m_skills, AdapterHookEvent::session_start,
+      hook_query(AdapterHookEvent::session_start, "database commit", {}, KeywordForms::exact), 3,
+      m_state);
   EXPECT_EQ(answer, "Relevant project standard(s):\n- always: Rule of always.");
   EXPECT_EQ(m_state, (SessionState{4, {{"always", 4}}}));
 }
@@ -158,8 +162,11 @@ TEST_F(HookResponse, session_start_names_the_live_must_read_standards_and_keeps_
 TEST_F(HookResponse, session_start_without_live_must_read_standards_says_nothing) {
   const StandardGraph graph =
       make_graph({make_standard("old", {}, true), make_standard("new", {"x"}, false, {"old"})});
-  EXPECT_EQ(event_answer(graph, m_skills, AdapterHookEvent::session_start, "x commit", 0, m_state),
-            std::nullopt);
+  EXPECT_EQ(
+      event_answer(graph, m_skills, AdapterHookEvent::session_start,
+                   hook_query(AdapterHookEvent::session_start, "x commit", {}, KeywordForms::exact),
+                   0, m_state),
+      std::nullopt);
   EXPECT_EQ(m_state, SessionState{});
 }
 
@@ -167,7 +174,7 @@ TEST_F(HookResponse, session_start_without_live_must_read_standards_says_nothing
 
 const std::string k_index_heading =
     "Other project standard(s) \xE2\x80\x94 to read one, run `quillstead show <id>`:\n";
-const AnswerSettings k_with_index{KeywordForms::exact, true};
+const AnswerSettings k_with_index{true};
 
 TEST_F(HookResponse, session_index_lists_the_other_live_standards_after_the_must_read_ones) {
   // old-always is superseded and must-read; a superseded standard that is not
@@ -177,8 +184,10 @@ TEST_F(HookResponse, session_index_lists_the_other_live_standards_after_the_must
   fresh.title = "Fresh \"title\"";
   m_graph = make_graph({make_standard("always", {}, true), make_standard("cache", {}, false),
                         std::move(stale), std::move(fresh)});
-  const auto answer = event_answer(m_graph, m_skills, AdapterHookEvent::session_start, std::nullopt,
-                                   0, m_state, k_with_index);
+  const auto answer = event_answer(
+      m_graph, m_skills, AdapterHookEvent::session_start,
+      hook_query(AdapterHookEvent::session_start, std::nullopt, {}, KeywordForms::exact), 0,
+      m_state, k_with_index);
   EXPECT_EQ(answer, "Relevant project standard(s):\n- always: Rule of always.\n\n" +
                         k_index_heading + "- cache: Title\n- fresh: Fresh \"title\"");
   EXPECT_EQ(m_state, SessionState{});
@@ -186,11 +195,15 @@ TEST_F(HookResponse, session_index_lists_the_other_live_standards_after_the_must
 
 TEST_F(HookResponse, session_index_stands_alone_without_must_read_standards) {
   m_graph = make_graph({make_standard("cache", {"cache"}, false)});
-  EXPECT_EQ(context_of(event_answer(m_graph, m_skills, AdapterHookEvent::session_start,
-                                    std::nullopt, 0, m_state, k_with_index)),
+  EXPECT_EQ(context_of(event_answer(
+                m_graph, m_skills, AdapterHookEvent::session_start,
+                hook_query(AdapterHookEvent::session_start, std::nullopt, {}, KeywordForms::exact),
+                0, m_state, k_with_index)),
             k_index_heading + "- cache: Title");
-  EXPECT_EQ(event_answer(make_graph({}), m_skills, AdapterHookEvent::session_start, std::nullopt, 0,
-                         m_state, k_with_index),
+  EXPECT_EQ(event_answer(
+                make_graph({}), m_skills, AdapterHookEvent::session_start,
+                hook_query(AdapterHookEvent::session_start, std::nullopt, {}, KeywordForms::exact),
+                0, m_state, k_with_index),
             std::nullopt);
 }
 
@@ -212,9 +225,10 @@ TEST_F(HookResponse, matching_prompt_names_keyword_standards_then_skills) {
 }
 
 TEST_F(HookResponse, inflected_forms_select_by_the_forms_of_a_keyword_and_record_them) {
-  const AnswerSettings inflected{KeywordForms::inflected, false};
   const auto answer = event_answer(m_graph, m_skills, AdapterHookEvent::user_prompt_submit,
-                                   "Caches and databases", 0, m_state, inflected);
+                                   hook_query(AdapterHookEvent::user_prompt_submit,
+                                              "Caches and databases", {}, KeywordForms::inflected),
+                                   0, m_state);
   EXPECT_EQ(context_of(answer), "Relevant project standard(s):\n- db: Use migrations.\nNever edit "
                                 "by hand.\n- cache: Rule of cache.\n\n" +
                                     k_skills_heading +
@@ -299,8 +313,10 @@ TEST_F(HookResponse, session_start_over_the_limit_points_to_the_context_command)
   const std::string rule(6000, 'r');
   m_graph = make_graph(
       {standard_with_rule("a", {}, true, rule), standard_with_rule("b", {}, true, rule)});
-  const auto answer =
-      event_answer(m_graph, m_skills, AdapterHookEvent::session_start, std::nullopt, 3, m_state);
+  const auto answer = event_answer(
+      m_graph, m_skills, AdapterHookEvent::session_start,
+      hook_query(AdapterHookEvent::session_start, std::nullopt, {}, KeywordForms::exact), 3,
+      m_state);
   EXPECT_EQ(context_of(answer), "Relevant project standard(s):\n- a: " + rule + "\n\n" +
                                     k_left_out + "b. See them with: quillstead context");
   EXPECT_EQ(m_state, SessionState{});
@@ -311,8 +327,10 @@ TEST_F(HookResponse, session_start_over_the_limit_points_to_the_context_command)
 // no room for the index and its closing line leave the answer as without it.
 TEST_F(HookResponse, session_index_is_cut_first_and_points_to_the_list) {
   const auto session_start = [&](const AnswerSettings& settings) {
-    return context_of(event_answer(m_graph, m_skills, AdapterHookEvent::session_start, std::nullopt,
-                                   0, m_state, settings));
+    return context_of(event_answer(
+        m_graph, m_skills, AdapterHookEvent::session_start,
+        hook_query(AdapterHookEvent::session_start, std::nullopt, {}, KeywordForms::exact), 0,
+        m_state, settings));
   };
   std::vector<Standard> standards = {standard_with_rule("a", {}, true, std::string(9000, 'r'))};
   for (int i = 0; i < 40; ++i) {
@@ -362,7 +380,8 @@ protected:
 
   std::optional<std::string> tool_use(std::vector<std::string> paths,
                                       std::uint32_t reinject_after) {
-    return tool_use_answer(tool_use_matches(m_graph, m_skills, paths), reinject_after, m_state);
+    return tool_use_answer(tool_use_matches(m_graph, m_skills, tool_use_query(paths)),
+                           reinject_after, m_state);
   }
 
   StandardGraph m_graph = make_graph({});
@@ -374,7 +393,8 @@ const std::string k_ui_and_design = "Relevant project standard(s):\n- ui: Rule o
                                     k_skills_heading + "- Design: Design it.";
 
 TEST_F(ToolUseResponse, paths_select_live_standards_and_skills_but_no_must_read_one) {
-  const HookMentions matches = tool_use_matches(m_graph, m_skills, {"db/1.sql", "app/x.tsx"});
+  const HookMentions matches = tool_use_matches(
+      m_graph, m_skills, tool_use_query(std::vector<std::string>{"db/1.sql", "app/x.tsx"}));
   std::vector<std::string> ids;
   for (const ResolvedStandard& standard : matches.standards) {
     ids.push_back(standard.id);
@@ -382,7 +402,9 @@ TEST_F(ToolUseResponse, paths_select_live_standards_and_skills_but_no_must_read_
   EXPECT_EQ(ids, (std::vector<std::string>{"sql", "ui"}));
   ASSERT_EQ(matches.skills.size(), 1u);
   EXPECT_EQ(matches.skills[0].id, "design");
-  EXPECT_TRUE(tool_use_matches(m_graph, m_skills, {"README.md", "dbx/1.sql"}).empty());
+  EXPECT_TRUE(tool_use_matches(m_graph, m_skills,
+                               tool_use_query(std::vector<std::string>{"README.md", "dbx/1.sql"}))
+                  .empty());
 }
 
 TEST_F(ToolUseResponse, answers_with_the_paths_matches_and_records_without_counting_a_prompt) {

@@ -37,14 +37,6 @@ HookMentions mentions_of(Selection selection) {
           resolved_skills(std::move(selection.skills))};
 }
 
-HookMentions matches_of_prompt(const StandardGraph& graph, const std::vector<Skill>& skills,
-                               const std::optional<std::string>& prompt, KeywordForms forms) {
-  if (!prompt) {
-    return {};
-  }
-  return mentions_of(select_documents(graph, skills, prompt_query(*prompt, forms)));
-}
-
 // ---- session memory ----
 
 // Keeps the items that are due, in their order. Nothing is recorded yet: only
@@ -206,19 +198,16 @@ ComposedAnswer compose_indexed_session_start(const std::vector<ResolvedStandard>
 
 std::optional<std::string> event_answer(const StandardGraph& graph,
                                         const std::vector<Skill>& skills, AdapterHookEvent event,
-                                        const std::optional<std::string>& prompt,
-                                        std::uint32_t reinject_after, SessionState& state,
-                                        const AnswerSettings& settings) {
+                                        const SelectionQuery& query, std::uint32_t reinject_after,
+                                        SessionState& state, const AnswerSettings& settings) {
+  HookMentions mentions = mentions_of(select_documents(graph, skills, query));
   if (event == AdapterHookEvent::session_start) {
-    const HookMentions must_read =
-        mentions_of(select_documents(graph, skills, session_start_query()));
     if (settings.session_index) {
-      return indexed_session_start(graph, must_read.standards);
+      return indexed_session_start(graph, mentions.standards);
     }
-    return answer_of(must_read, event, nullptr);
+    return answer_of(mentions, event, nullptr);
   }
   ++state.prompt_count;
-  HookMentions mentions = matches_of_prompt(graph, skills, prompt, settings.keyword_forms);
   drop_recent(mentions, reinject_after, state);
   return answer_of(mentions, event, &state);
 }
@@ -231,8 +220,8 @@ void begin_session(SessionState& state, const std::optional<std::string>& source
 }
 
 HookMentions tool_use_matches(const StandardGraph& graph, const std::vector<Skill>& skills,
-                              const std::vector<std::string>& paths) {
-  return mentions_of(select_documents(graph, skills, tool_use_query(paths)));
+                              const SelectionQuery& query) {
+  return mentions_of(select_documents(graph, skills, query));
 }
 
 std::optional<std::string> tool_use_answer(HookMentions mentions, std::uint32_t reinject_after,

@@ -13,6 +13,7 @@
 #include "graph.hpp"
 #include "keyword_forms.hpp"
 #include "resolve.hpp"
+#include "selection.hpp"
 #include "skill.hpp"
 #include "standard.hpp"
 
@@ -82,12 +83,12 @@ ComposedAnswer compose_indexed_session_start(const std::vector<ResolvedStandard>
 // The settings of quillstead.yaml that shape an answer, beside the
 // reinjection distance.
 struct AnswerSettings {
-  KeywordForms keyword_forms = KeywordForms::exact; // how a prompt may spell a keyword
   bool session_index = false; // a session's start also lists the other standards
 };
 
 // For the session-start and user-prompt-submit events (a tool call has its
-// own, below). Session start: the must-read standards, then with
+// own, below), selecting by `query` (hook_query). Session start: the
+// must-read standards, then with
 // `session_index` the other standards that are not superseded (session_index),
 // state untouched. A prompt: counts it,
 // takes the standards and skills its keywords match, drops those mentioned
@@ -97,15 +98,14 @@ struct AnswerSettings {
 // there is nothing to mention.
 std::optional<std::string> event_answer(const StandardGraph& graph,
                                         const std::vector<Skill>& skills, AdapterHookEvent event,
-                                        const std::optional<std::string>& prompt,
-                                        std::uint32_t reinject_after, SessionState& state,
-                                        const AnswerSettings& settings = {});
+                                        const SelectionQuery& query, std::uint32_t reinject_after,
+                                        SessionState& state, const AnswerSettings& settings = {});
 
-// What the files of a tool call select by their `paths` globs (paths relative
-// to the repository root): what tool_use_query selects. The session's record
-// plays no part yet, so that a caller can skip it when this is empty.
+// What a tool call selects: `query` is the tool_use_query of its files (paths
+// relative to the repository root). The session's record plays no part yet,
+// so that a caller can skip it when this is empty.
 HookMentions tool_use_matches(const StandardGraph& graph, const std::vector<Skill>& skills,
-                              const std::vector<std::string>& paths);
+                              const SelectionQuery& query);
 
 // The tool-use answer: drops what the session was given already by any event
 // (without `reinject_after`, anything in its record; with it, what is not due)
