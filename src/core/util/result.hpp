@@ -98,11 +98,12 @@ template <typename T, typename E> Result<void, E> assign(T& field, Result<T, E> 
   } while (false)
 
 // As TRY, and on success moves the value into `target`: a declaration such as
-// `auto text` or a variable already declared. Several statements, so it stands
-// only where a declaration may, never as the lone body of an `if`.
+// `auto text` or a variable already declared, which is why it takes no
+// parentheses. Several statements, so it stands only where a declaration may,
+// never as the lone body of an `if`.
 #define TRY_ASSIGN(target, expression)                                                             \
   auto QUILLSTEAD_TRY_RESULT(__LINE__) = (expression);                                             \
   if (!QUILLSTEAD_TRY_RESULT(__LINE__)) {                                                          \
     return ::quillstead::fail(std::move(QUILLSTEAD_TRY_RESULT(__LINE__)).error());                 \
   }                                                                                                \
-  target = *std::move(QUILLSTEAD_TRY_RESULT(__LINE__))
+  target = *std::move(QUILLSTEAD_TRY_RESULT(__LINE__)) // NOLINT(bugprone-macro-parentheses)
