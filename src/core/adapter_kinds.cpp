@@ -115,7 +115,6 @@ static_assert(names_its_row(AdapterTool::claude_code, "claude-code") &&
               names_its_row(AdapterTool::gemini_cli, "gemini-cli") &&
               names_its_row(AdapterTool::copilot_cli, "copilot-cli") &&
               names_its_row(AdapterTool::qwen_code, "qwen-code"));
-static_assert(std::ranges::all_of(k_tools, [](const AdapterToolRow& row) { return row.protocol; }));
 
 } // namespace
 

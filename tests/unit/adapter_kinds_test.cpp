@@ -13,6 +13,8 @@ TEST(AdapterKinds, every_name_finds_its_own_row) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(find_adapter_tool(row.name), &adapter_tool(tool_of(row)));
     EXPECT_EQ(tool_text(tool_of(row)), row.name);
+    // Not a static_assert: an object's address is no constant under the sanitizers.
+    EXPECT_NE(row.protocol, nullptr);
     EXPECT_TRUE(names.insert(row.name).second);
   }
   for (const HookEventRow& row : hook_events()) {
