@@ -1,4 +1,5 @@
 #include "selection.hpp"
+#include "standard_fields.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -9,34 +10,6 @@
 
 namespace quillstead {
 namespace {
-
-struct StandardFields {
-  std::string id;
-  std::vector<std::string> keywords = {};
-  std::vector<std::string> paths = {};
-  bool must_read = false;
-  std::vector<std::string> supersedes = {};
-};
-
-Standard make_standard(const StandardFields& fields) {
-  Standard standard;
-  standard.id = fields.id;
-  standard.title = "Title of " + fields.id;
-  standard.selectors = {fields.keywords, fields.paths};
-  standard.must_read = fields.must_read;
-  standard.supersedes = fields.supersedes;
-  standard.rule = "Rule of " + fields.id + ".";
-  standard.path = "standards/" + fields.id + ".md";
-  return standard;
-}
-
-std::vector<Standard> make_standards(const std::vector<StandardFields>& all_fields) {
-  std::vector<Standard> standards;
-  for (const StandardFields& fields : all_fields) {
-    standards.push_back(make_standard(fields));
-  }
-  return standards;
-}
 
 StandardGraph make_graph(const std::vector<StandardFields>& all_fields) {
   auto graph = build_graph(make_standards(all_fields));
