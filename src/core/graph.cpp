@@ -74,6 +74,14 @@ std::vector<const Standard*> StandardGraph::related_to(std::string_view id) cons
   return related;
 }
 
+std::unordered_set<std::string_view> superseded_ids(std::span<const Standard> standards) {
+  std::unordered_set<std::string_view> superseded;
+  for (const Standard& standard : standards) {
+    superseded.insert(standard.supersedes.begin(), standard.supersedes.end());
+  }
+  return superseded;
+}
+
 bool StandardGraph::is_superseded(std::string_view id) const {
   const std::uint32_t* node = find_node(id);
   if (node == nullptr) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quillstead {
@@ -29,6 +30,10 @@ Error duplicate_standard_id(std::string_view id);
 
 // The error of a link to an id no standard holds: "{source} {kind word} unknown standard {target}".
 Error unknown_link_target(std::string_view source_id, EdgeKind kind, std::string_view target_id);
+
+// The ids that some standard of the list supersedes: whether one is superseded,
+// for lists that need not form a graph (`check --all`'s scan, the session index).
+std::unordered_set<std::string_view> superseded_ids(std::span<const Standard> standards);
 
 class StandardGraph {
 public:

@@ -3,7 +3,6 @@
 #include "selectors.hpp"
 
 #include <cstddef>
-#include <unordered_set>
 #include <utility>
 
 namespace quillstead {
@@ -150,10 +149,7 @@ Selection select_documents(const StandardGraph& graph, std::span<const Skill> sk
 
 std::vector<ChosenStandard> select_standards(std::span<const Standard> standards,
                                              const SelectionQuery& query) {
-  std::unordered_set<std::string_view> superseded;
-  for (const Standard& standard : standards) {
-    superseded.insert(standard.supersedes.begin(), standard.supersedes.end());
-  }
+  const auto superseded = superseded_ids(standards);
   std::vector<ChosenStandard> chosen;
   for_each_selected(
       standards, PreparedQuery(query),

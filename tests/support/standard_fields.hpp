@@ -1,11 +1,14 @@
 #pragma once
 
-// Standards for unit tests, written as the few fields a test cares about; the
+// Standards and their graph for unit tests, written as the few fields a test cares about; the
 // title, rule and path follow from the id.
 
+#include "graph.hpp"
 #include "standard.hpp"
 
+#include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillstead {
@@ -38,6 +41,17 @@ inline std::vector<Standard> make_standards(const std::vector<StandardFields>& a
     standards.push_back(make_standard(fields));
   }
   return standards;
+}
+
+// The graph of the standards; a test that gives a list build_graph refuses
+// fails, and goes on with the empty graph.
+inline StandardGraph make_graph(const std::vector<StandardFields>& all_fields) {
+  auto graph = build_graph(make_standards(all_fields));
+  if (!graph) {
+    ADD_FAILURE() << "build_graph failed: " << graph.error().message;
+    return std::move(*build_graph({}));
+  }
+  return std::move(*graph);
 }
 
 } // namespace quillstead

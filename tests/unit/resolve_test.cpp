@@ -10,15 +10,6 @@
 namespace quillstead {
 namespace {
 
-StandardGraph make_graph(const std::vector<StandardFields>& all_fields) {
-  auto graph = build_graph(make_standards(all_fields));
-  if (!graph) {
-    ADD_FAILURE() << "build_graph failed: " << graph.error().message;
-    return std::move(*build_graph({}));
-  }
-  return std::move(*graph);
-}
-
 Skill make_skill(std::string id) {
   Skill skill;
   skill.id = id;

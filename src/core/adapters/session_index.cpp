@@ -1,15 +1,13 @@
 #include "adapters/session_index.hpp"
 
+#include "graph.hpp"
+
 #include <string>
-#include <unordered_set>
 
 namespace quillstead::adapters {
 
 std::vector<const Standard*> session_index_standards(const std::vector<Standard>& standards) {
-  std::unordered_set<std::string_view> superseded;
-  for (const Standard& standard : standards) {
-    superseded.insert(standard.supersedes.begin(), standard.supersedes.end());
-  }
+  const auto superseded = superseded_ids(standards);
   std::vector<const Standard*> listed;
   for (const Standard& standard : standards) {
     if (!standard.must_read && !superseded.contains(standard.id)) {
