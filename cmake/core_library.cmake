@@ -18,7 +18,6 @@ set(quillstead_core_sources
   src/core/inventory.cpp
   src/core/keyword_forms.cpp
   src/core/ownership.cpp
-  src/core/registry.cpp
   src/core/repository_root.cpp
   src/core/resolve.cpp
   src/core/selection.cpp
@@ -73,6 +72,7 @@ set(quillstead_core_sources
 # be linked into it, since the core holds the compiler's output).
 set(quillstead_catalog_compiler_sources
   src/catalog_compiler/catalog_compiler.cpp
+  src/catalog_compiler/catalog_source.cpp
   src/core/skill.cpp
   src/core/standard.cpp
   src/core/diagnostics/document_position.cpp
@@ -87,24 +87,9 @@ set(quillstead_catalog_compiler_sources
 # their own compile options (warnings, sanitizers) and YAML/PCRE2 linkage. The
 # catalog compiler that it runs is the program <target>_catalog_compiler.
 function(quillstead_core_library target)
-  # The catalog documents are the 62 files of standards/ and skills/; a new
+  # The catalog is every file below catalog/ (one folder per suite); a new
   # document is picked up when CMake runs again.
-  file(GLOB_RECURSE catalog_documents CONFIGURE_DEPENDS
-    "${QUILLSTEAD_TOP}/standards/*.md" "${QUILLSTEAD_TOP}/skills/*.md")
-  set(catalog_source "${CMAKE_CURRENT_BINARY_DIR}/catalog_data.cpp")
-  add_custom_command(
-    OUTPUT "${catalog_source}"
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${QUILLSTEAD_TOP} -DOUTPUT=${catalog_source}
-            -P ${QUILLSTEAD_TOP}/cmake/embed_files.cmake
-    DEPENDS ${catalog_documents} ${QUILLSTEAD_TOP}/cmake/embed_files.cmake
-    COMMENT "Embedding the built-in catalog")
-
-  # The documents parsed at build time; the compiler takes the paths relative
-  # to the top, which become the records' paths.
-  file(GLOB standard_documents CONFIGURE_DEPENDS RELATIVE "${QUILLSTEAD_TOP}"
-    "${QUILLSTEAD_TOP}/standards/*.md")
-  file(GLOB skill_documents CONFIGURE_DEPENDS RELATIVE "${QUILLSTEAD_TOP}"
-    "${QUILLSTEAD_TOP}/skills/*/SKILL.md")
+  file(GLOB_RECURSE catalog_documents CONFIGURE_DEPENDS "${QUILLSTEAD_TOP}/catalog/*")
   list(TRANSFORM quillstead_catalog_compiler_sources PREPEND "${QUILLSTEAD_TOP}/"
     OUTPUT_VARIABLE compiler_sources)
   add_executable(${target}_catalog_compiler ${compiler_sources})
@@ -113,13 +98,12 @@ function(quillstead_core_library target)
   set(compiled_source "${CMAKE_CURRENT_BINARY_DIR}/compiled_catalog_data.cpp")
   add_custom_command(
     OUTPUT "${compiled_source}"
-    COMMAND ${target}_catalog_compiler "${compiled_source}" "${QUILLSTEAD_TOP}"
-            ${standard_documents} ${skill_documents}
+    COMMAND ${target}_catalog_compiler "${compiled_source}" "${QUILLSTEAD_TOP}/catalog"
     DEPENDS ${target}_catalog_compiler ${catalog_documents}
     COMMENT "Compiling the built-in catalog")
 
   list(TRANSFORM quillstead_core_sources PREPEND "${QUILLSTEAD_TOP}/" OUTPUT_VARIABLE sources)
-  add_library(${target} STATIC ${sources} "${catalog_source}" "${compiled_source}")
+  add_library(${target} STATIC ${sources} "${compiled_source}")
   target_include_directories(${target} PUBLIC "${QUILLSTEAD_TOP}/src/core")
   target_link_libraries(${target} PUBLIC nlohmann_json::nlohmann_json)
 endfunction()

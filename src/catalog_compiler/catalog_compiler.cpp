@@ -1,25 +1,31 @@
-// Compiles the built-in catalog at build time: parses every standard and skill
-// document with the program's own parsers and writes a C++ source that holds
-// the parsed records as static data (compiled_catalog.hpp), so that the
-// program never parses its own catalog at run time. A document that does not
-// parse fails the build with the parser's message.
+// Compiles the built-in catalog at build time: reads every suite folder under
+// CATALOG, parses each of its standard and skill documents with the program's
+// own parsers, and writes a C++ source that holds the suites, the documents'
+// text and their parsed records as static data (compiled_catalog.hpp), so that
+// the program never parses its own catalog at run time. A document that does
+// not parse, or a suite whose lists and files disagree, fails the build with
+// a message that names the file.
 //
-//   catalog_compiler OUTPUT TOP RELATIVE_PATH...
+//   catalog_compiler OUTPUT CATALOG
 //
-// Each RELATIVE_PATH under TOP is "standards/<id>.md" or "skills/<id>/SKILL.md".
+// A suite folder is named by its pin ("recommended@2") and holds:
+//   standards.txt             the suite's standard ids, one a line, in suite order
+//   skills.txt                its skill names, the same way
+//   standards/<id>.md         one document per listed standard
+//   skills/<name>/SKILL.md    one document per listed skill
 // OUTPUT is written only when its text changes, so that an unchanged catalog
 // compiles nothing again.
 
-#include "catalog_fields.hpp"
+#include "catalog_source.hpp"
 #include "skill.hpp"
 #include "standard.hpp"
 #include "util/file_io.hpp"
+#include "util/result.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <map>
-#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,186 +33,160 @@
 namespace quillstead {
 namespace {
 
-constexpr std::string_view k_standards_prefix = "standards/";
-constexpr std::string_view k_standards_suffix = ".md";
-constexpr std::string_view k_skills_prefix = "skills/";
-constexpr std::string_view k_skills_suffix = "/SKILL.md";
+namespace fs = std::filesystem;
 
-// The id between prefix and suffix when `path` has that shape, else nothing.
-std::optional<std::string> id_between(std::string_view path, std::string_view prefix,
-                                      std::string_view suffix) {
-  if (path.size() <= prefix.size() + suffix.size() || !path.starts_with(prefix) ||
-      !path.ends_with(suffix)) {
-    return std::nullopt;
-  }
-  const std::string_view id =
-      path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
-  if (id.find('/') != std::string_view::npos) {
-    return std::nullopt;
-  }
-  return std::string(id);
+// A problem with one file of the catalog, relative to the catalog folder.
+struct CatalogProblem {
+  std::string file;
+  std::string message;
+};
+
+template <typename T> using Checked = Result<T, CatalogProblem>;
+
+CatalogProblem problem(const std::string& file, std::string message) {
+  return CatalogProblem{file, std::move(message)};
 }
 
-// A C++ string literal of `text`, in pieces of about 80 bytes. A line break is
-// "\n" and every other byte that is not printable ASCII a three-digit octal
-// escape, which no following character can extend.
-std::string literal(std::string_view text) {
-  std::string out = "\"";
-  std::size_t piece = 0;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == '"' || byte == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte >= 0x20 && byte < 0x7f) {
-      out += c;
-    } else if (byte == '\n') {
-      out += "\\n";
-    } else {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\%03o", byte);
-      out += escape;
-    }
-    if (++piece == 80) {
-      out += "\"\n        \"";
-      piece = 0;
-    }
-  }
-  return out + "\"sv";
-}
-
-// Writes one record's fields, in catalog_fields order, as the initialisers of a
-// Field array; lists go into arrays of their own, defined first.
-class FieldWriter {
-public:
-  FieldWriter(std::string& definitions, std::string& fields, int& list_count)
-      : m_definitions(definitions), m_fields(fields), m_list_count(list_count) {}
-
-  void operator()(const std::string& text) { field(".text = " + literal(text)); }
-  void operator()(const std::filesystem::path& path) { (*this)(path.string()); }
-  void operator()(bool flag) { field(flag ? ".flag = true" : ".flag = false"); }
-
-  void operator()(const std::optional<std::string>& text) {
-    if (text) {
-      (*this)(*text);
-    } else {
-      field(".present = false");
-    }
-  }
-
-  void operator()(const std::vector<std::string>& list) {
-    if (list.empty()) {
-      field(".items = {}");
-      return;
-    }
-    const std::string name = "k_list_" + std::to_string(m_list_count++);
-    m_definitions += "constexpr std::string_view " + name + "[] = {\n";
-    for (const std::string& item : list) {
-      m_definitions += "    " + literal(item) + ",\n";
-    }
-    m_definitions += "};\n";
-    field(".items = " + name);
-  }
-
-private:
-  void field(const std::string& initialiser) { m_fields += "    {" + initialiser + "},\n"; }
-
-  std::string& m_definitions;
-  std::string& m_fields;
-  int& m_list_count;
-};
-
-// The generated source, built up one record at a time.
-class CatalogSource {
-public:
-  template <typename Record, typename Visitor>
-  void add(std::string_view kind, const std::string& id, const Record& record, Visitor visitor) {
-    const std::string name = "k_" + std::string(kind) + "_" + std::to_string(m_record_count++);
-    std::string fields;
-    visitor(record, FieldWriter(m_definitions, fields, m_list_count));
-    m_definitions += "constexpr Field " + name + "[] = {\n" + fields + "};\n\n";
-    m_tables[std::string(kind)][id] = name;
-  }
-
-  std::string text() const {
-    std::string out =
-        "// Generated by src/catalog_compiler from standards/ and skills/. Do not edit.\n"
-        "#include \"compiled_catalog.hpp\"\n\n"
-        "namespace quillstead::compiled_catalog {\n"
-        "namespace {\n\n"
-        "using namespace std::string_view_literals;\n\n" +
-        m_definitions;
-    std::string accessors;
-    for (const std::string_view kind : {"standards", "skills"}) {
-      accessors += table(kind, out);
-    }
-    return out + "} // namespace\n\n" + accessors + "} // namespace quillstead::compiled_catalog\n";
-  }
-
-private:
-  // Defines the kind's table of entries, sorted by id, and returns its accessor.
-  std::string table(std::string_view kind, std::string& out) const {
-    const auto found = m_tables.find(std::string(kind));
-    const std::string accessor = "std::span<const Entry> " + std::string(kind) + "() { return ";
-    if (found == m_tables.end()) {
-      return accessor + "{}; }\n\n";
-    }
-    out += "constexpr Entry k_" + std::string(kind) + "[] = {\n";
-    for (const auto& [id, name] : found->second) {
-      out += "    {" + literal(id) + ", " + name + "},\n";
-    }
-    out += "};\n\n";
-    return accessor + "k_" + std::string(kind) + "; }\n\n";
-  }
-
-  std::string m_definitions;
-  std::map<std::string, std::map<std::string, std::string>> m_tables; // kind -> id -> array
-  int m_record_count = 0;
-  int m_list_count = 0;
-};
-
-struct VisitStandard {
-  template <typename Visit> void operator()(const Standard& standard, Visit&& visit) const {
-    catalog_fields::visit_standard(standard, visit);
-  }
-};
-
-struct VisitSkill {
-  template <typename Visit> void operator()(const Skill& skill, Visit&& visit) const {
-    catalog_fields::visit_skill(skill, visit);
-  }
-};
-
-// Parses one document into `source`; the message of its failure otherwise.
-std::optional<std::string> add_document(CatalogSource& source, const std::filesystem::path& top,
-                                        const std::string& relative) {
-  const auto standard_id = id_between(relative, k_standards_prefix, k_standards_suffix);
-  const auto skill_id = id_between(relative, k_skills_prefix, k_skills_suffix);
-  if (!standard_id && !skill_id) {
-    return std::string("not a catalog document: expected standards/<id>.md or "
-                       "skills/<id>/SKILL.md");
-  }
-  auto text = file_io::read_text_file(top / relative);
+// The non-empty lines of a suite's list file, each an id.
+Checked<std::vector<std::string>> read_id_list(const fs::path& catalog, const std::string& file) {
+  auto text = file_io::read_text_file(catalog / file);
   if (!text) {
-    return text.error().message;
+    return fail(problem(file, text.error().message));
   }
-  if (standard_id) {
-    auto standard = parse_standard(*text, relative);
-    if (!standard) {
-      return standard.error().display();
+  std::vector<std::string> ids;
+  std::set<std::string> seen;
+  std::size_t at = 0;
+  while (at < text->size()) {
+    std::size_t end = text->find('\n', at);
+    end = end == std::string::npos ? text->size() : end;
+    const std::string id = text->substr(at, end - at);
+    at = end + 1;
+    if (id.empty()) {
+      continue;
     }
-    source.add("standards", *standard_id, *standard, VisitStandard{});
-    return std::nullopt;
+    if (id.find_first_of("/\\ \t\r") != std::string::npos || id == "." || id == "..") {
+      return fail(problem(file, "not an id: \"" + id + "\""));
+    }
+    if (!seen.insert(id).second) {
+      return fail(problem(file, "\"" + id + "\" is listed twice"));
+    }
+    ids.push_back(id);
   }
-  auto skill = parse_skill(*text, *skill_id, relative);
-  if (!skill) {
-    return skill.error().display();
-  }
-  source.add("skills", *skill_id, *skill, VisitSkill{});
-  return std::nullopt;
+  return ids;
 }
 
-bool write_if_changed(const std::filesystem::path& output, const std::string& text) {
+// The ids that files of the form <folder>/<id><suffix> give, sorted.
+std::set<std::string> ids_on_disk(const fs::path& folder, std::string_view suffix) {
+  std::set<std::string> ids;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (suffix == "/SKILL.md") {
+      if (entry.is_directory()) {
+        ids.insert(name);
+      }
+    } else if (name.size() > suffix.size() && name.ends_with(suffix)) {
+      ids.insert(name.substr(0, name.size() - suffix.size()));
+    }
+  }
+  return ids;
+}
+
+// Every document on disk is listed, so that none is forgotten by the suite.
+Checked<void> check_all_listed(const fs::path& suite_folder, const std::string& pin,
+                               const std::vector<std::string>& listed, const std::string& kind,
+                               std::string_view suffix) {
+  const std::set<std::string> listed_ids(listed.begin(), listed.end());
+  for (const std::string& id : ids_on_disk(suite_folder / kind, suffix)) {
+    if (!listed_ids.contains(id)) {
+      return fail(problem(pin + "/" + kind + "/" + id + std::string(suffix),
+                          "not listed in " + pin + "/" + kind + ".txt"));
+    }
+  }
+  return {};
+}
+
+Checked<void> add_standard(CatalogSource& source, const fs::path& catalog, const std::string& pin,
+                           const std::string& id) {
+  // The record's path is relative to the suite folder: that is what users see.
+  const std::string relative = "standards/" + id + ".md";
+  const std::string file = pin + "/" + relative;
+  auto text = file_io::read_text_file(catalog / file);
+  if (!text) {
+    return fail(problem(file, text.error().message));
+  }
+  auto standard = parse_standard(*text, relative);
+  if (!standard) {
+    return fail(problem(file, standard.error().display()));
+  }
+  if (standard->id != id) {
+    return fail(problem(file, "its id is \"" + standard->id + "\", not \"" + id + "\""));
+  }
+  source.add_standard(*text, *standard);
+  return {};
+}
+
+Checked<void> add_skill(CatalogSource& source, const fs::path& catalog, const std::string& pin,
+                        const std::string& id) {
+  const std::string relative = "skills/" + id + "/SKILL.md";
+  const std::string file = pin + "/" + relative;
+  auto text = file_io::read_text_file(catalog / file);
+  if (!text) {
+    return fail(problem(file, text.error().message));
+  }
+  auto skill = parse_skill(*text, id, relative);
+  if (!skill) {
+    return fail(problem(file, skill.error().display()));
+  }
+  source.add_skill(*text, *skill);
+  return {};
+}
+
+Checked<void> add_suite(CatalogSource& source, const fs::path& catalog, const std::string& pin) {
+  if (pin.find('@') == std::string::npos) {
+    return fail(problem(pin, "a suite folder is named by its pin, as in \"recommended@2\""));
+  }
+  TRY_ASSIGN(const std::vector<std::string> standard_ids,
+             read_id_list(catalog, pin + "/standards.txt"));
+  TRY_ASSIGN(const std::vector<std::string> skill_ids, read_id_list(catalog, pin + "/skills.txt"));
+  TRY(check_all_listed(catalog / pin, pin, standard_ids, "standards", ".md"));
+  TRY(check_all_listed(catalog / pin, pin, skill_ids, "skills", "/SKILL.md"));
+  source.begin_suite(pin);
+  for (const std::string& id : standard_ids) {
+    TRY(add_standard(source, catalog, pin, id));
+  }
+  for (const std::string& id : skill_ids) {
+    TRY(add_skill(source, catalog, pin, id));
+  }
+  return {};
+}
+
+// The suite folders, in byte order of their names.
+std::vector<std::string> suite_folders(const fs::path& catalog) {
+  std::vector<std::string> pins;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(catalog, error)) {
+    if (entry.is_directory()) {
+      pins.push_back(entry.path().filename().string());
+    }
+  }
+  std::sort(pins.begin(), pins.end());
+  return pins;
+}
+
+Checked<std::string> compile(const fs::path& catalog) {
+  const std::vector<std::string> pins = suite_folders(catalog);
+  if (pins.empty()) {
+    return fail(problem(catalog.string(), "holds no suite folder"));
+  }
+  CatalogSource source;
+  for (const std::string& pin : pins) {
+    TRY(add_suite(source, catalog, pin));
+  }
+  return source.text();
+}
+
+bool write_if_changed(const fs::path& output, const std::string& text) {
   auto previous = file_io::read_text_file(output);
   if (previous && *previous == text) {
     return true;
@@ -223,19 +203,15 @@ bool write_if_changed(const std::filesystem::path& output, const std::string& te
 } // namespace quillstead
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: catalog_compiler OUTPUT TOP RELATIVE_PATH...\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: catalog_compiler OUTPUT CATALOG\n");
     return 2;
   }
-  const std::filesystem::path output = argv[1];
-  const std::filesystem::path top = argv[2];
-  quillstead::CatalogSource source;
-  for (int index = 3; index < argc; ++index) {
-    const std::string relative = argv[index];
-    if (const auto problem = quillstead::add_document(source, top, relative)) {
-      std::fprintf(stderr, "catalog_compiler: %s: %s\n", relative.c_str(), problem->c_str());
-      return 1;
-    }
+  auto text = quillstead::compile(argv[2]);
+  if (!text) {
+    std::fprintf(stderr, "catalog_compiler: %s: %s\n", text.error().file.c_str(),
+                 text.error().message.c_str());
+    return 1;
   }
-  return quillstead::write_if_changed(output, source.text()) ? 0 : 1;
+  return quillstead::write_if_changed(argv[1], *text) ? 0 : 1;
 }

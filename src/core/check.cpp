@@ -127,11 +127,7 @@ Result<SuiteStandards> append_suite_standards(const Config& config,
       }
       continue;
     }
-    auto suite_standards = suite::standards(*found);
-    if (!suite_standards) {
-      return fail(Error{suite_standards.error().display()});
-    }
-    for (Standard& standard : *suite_standards) {
+    for (Standard& standard : suite::standards(*found)) {
       standards.push_back(std::move(standard));
     }
   }

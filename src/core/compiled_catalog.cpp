@@ -2,7 +2,6 @@
 
 #include "catalog_fields.hpp"
 
-#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,52 +10,75 @@
 namespace quillstead::compiled_catalog {
 namespace {
 
-// Fills a record's fields from an entry's, in catalog_fields order.
+// The generated tables, fetched once.
+const Tables& data() {
+  static const Tables fetched = tables();
+  return fetched;
+}
+
+// Fills a record's fields from a document's, in catalog_fields order.
 class FieldReader {
 public:
-  explicit FieldReader(std::span<const Field> fields) : m_fields(fields) {}
+  explicit FieldReader(std::span<const FieldRow> fields) : m_fields(fields) {}
 
-  void operator()(std::string& text) { text = next().text; }
-  void operator()(std::filesystem::path& path) { path = next().text; }
+  void operator()(std::string& value) { value = text(next().text); }
+  void operator()(std::filesystem::path& path) { path = text(next().text); }
   void operator()(bool& flag) { flag = next().flag; }
 
   void operator()(std::vector<std::string>& list) {
-    const Field& field = next();
-    list.assign(field.items.begin(), field.items.end());
+    const FieldRow& field = next();
+    list.clear();
+    list.reserve(field.item_count);
+    for (const TextRef item : data().items.subspan(field.first_item, field.item_count)) {
+      list.emplace_back(text(item));
+    }
   }
 
-  void operator()(std::optional<std::string>& text) {
-    const Field& field = next();
+  void operator()(std::optional<std::string>& value) {
+    const FieldRow& field = next();
     if (field.present) {
-      text.emplace(field.text);
+      value.emplace(text(field.text));
     }
   }
 
 private:
-  const Field& next() { return m_fields[m_next++]; }
+  const FieldRow& next() { return m_fields[m_next++]; }
 
-  std::span<const Field> m_fields;
+  std::span<const FieldRow> m_fields;
   std::size_t m_next = 0;
 };
 
-} // namespace
-
-const Entry* find(std::span<const Entry> entries, std::string_view id) {
-  const auto found = std::lower_bound(
-      entries.begin(), entries.end(), id,
-      [](const Entry& entry, std::string_view wanted) { return entry.id < wanted; });
-  return found != entries.end() && found->id == id ? &*found : nullptr;
+std::span<const FieldRow> fields_of(const DocumentRow& document) {
+  return data().fields.subspan(document.first_field, document.field_count);
 }
 
-Standard to_standard(const Entry& entry) {
+} // namespace
+
+std::string_view text(TextRef ref) {
+  return data().block.substr(ref.offset, ref.size);
+}
+
+std::span<const SuiteRow> suites() {
+  return data().suites;
+}
+
+std::span<const DocumentRow> standards(const SuiteRow& suite) {
+  return data().standards.subspan(suite.first_standard, suite.standard_count);
+}
+
+std::span<const DocumentRow> skills(const SuiteRow& suite) {
+  return data().skills.subspan(suite.first_skill, suite.skill_count);
+}
+
+Standard to_standard(const DocumentRow& document) {
   Standard standard;
-  catalog_fields::visit_standard(standard, FieldReader(entry.fields));
+  catalog_fields::visit_standard(standard, FieldReader(fields_of(document)));
   return standard;
 }
 
-Skill to_skill(const Entry& entry) {
+Skill to_skill(const DocumentRow& document) {
   Skill skill;
-  catalog_fields::visit_skill(skill, FieldReader(entry.fields));
+  catalog_fields::visit_skill(skill, FieldReader(fields_of(document)));
   return skill;
 }
 

@@ -1,6 +1,5 @@
 #include "inventory.hpp"
 
-#include "registry.hpp"
 #include "suite.hpp"
 #include "util/closest_name.hpp"
 #include "util/file_io.hpp"
@@ -71,12 +70,10 @@ Error unknown_standard_id(std::string_view id, const std::vector<ListedStandard>
                (suggestion.empty() ? "" : "; " + suggestion)};
 }
 
-std::string_view builtin_document(std::string_view id) {
-  const auto& entries = registry::builtin_standards();
-  const auto found =
-      std::find_if(entries.begin(), entries.end(),
-                   [&](const registry::CatalogEntry& entry) { return entry.id == id; });
-  return found == entries.end() ? std::string_view() : found->text;
+// The document of a standard that the suite `pin` gave.
+std::string_view builtin_document(std::string_view pin, std::string_view id) {
+  const suite::Suite* found = suite::find_suite(pin);
+  return found == nullptr ? std::string_view() : suite::standard_text(*found, id);
 }
 
 } // namespace
@@ -117,7 +114,7 @@ Result<std::string> standard_document(const std::filesystem::path& root, std::st
     return fail(unknown_standard_id(id, listed));
   }
   if (found->built_in) {
-    return std::string(builtin_document(id));
+    return std::string(builtin_document(found->source, id));
   }
   return file_io::read_text_file(found->file);
 }

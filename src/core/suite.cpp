@@ -1,85 +1,30 @@
 #include "suite.hpp"
 
-#include "registry.hpp"
-
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 
 namespace quillstead::suite {
 namespace {
 
-constexpr std::string_view k_recommended_standard_ids[] = {
-    "naming",
-    "small-focused-units",
-    "error-handling",
-    "secrets-and-security",
-    "configuration-boundaries",
-    "testing",
-    "runtime-validation",
-    "architecture-decisions",
-    "prefer-existing-solutions",
-    "design-for-extension",
-    "simplify-before-done",
-    "verify-through-real-path",
-    "automate-everything",
-    "dependency-direction",
-    "interface-segregation",
-    "liskov-substitutability",
-    "single-level-of-abstraction",
-    "dont-repeat-yourself",
-    "no-broken-windows",
-    "ubiquitous-language",
-    "test-pyramid-shape",
-    "test-independence",
-    "flaky-test-is-signal",
-    "injection-parameterize",
-    "server-side-authorization",
-    "pin-and-verify-dependencies",
-    "test-data-builders",
-    "structured-logging-over-printf",
-    "small-reviewable-changes",
-    "leave-code-cleaner-than-you-found-it",
-    "concise-communication",
-};
+std::vector<std::string_view> ids_of(std::span<const compiled_catalog::DocumentRow> documents) {
+  std::vector<std::string_view> ids;
+  ids.reserve(documents.size());
+  for (const compiled_catalog::DocumentRow& document : documents) {
+    ids.push_back(compiled_catalog::text(document.id));
+  }
+  return ids;
+}
 
-constexpr std::string_view k_recommended_skill_ids[] = {
-    "isolate-refactoring-from-behavior-change",
-    "property-based-testing",
-    "atomic-commits",
-    "resource-oriented-api-design",
-    "systematic-debugging",
-    "verification-before-completion",
-    "requesting-code-review",
-    "receiving-code-review",
-    "simplify",
-    "ai-slop-cleaner",
-    "research-with-evidence",
-    "frontend-design",
-    "retrospective-workflow-review",
-    "clarify-before-building",
-    "doubt-driven-development",
-    "define-goal",
-    "refactor-ux-01-frame-session",
-    "refactor-ux-02-confirm-goal",
-    "refactor-ux-03-draft-journeys",
-    "refactor-ux-04-icp-panel-journeys",
-    "refactor-ux-05-color-scheme",
-    "refactor-ux-06-mock-iterate",
-    "refactor-ux-07-consolidate",
-    "refactor-ux-08-framework-doctor",
-    "refactor-ux-09-build",
-    "refactor-ux-10-icp-panel-look",
-    "refactor-ux-11-final-pass",
-    "refactor-ux-12-finalize-docs",
-    "design-new-01-design-doc",
-    "design-new-02-frontend-design",
-    "design-new-03-icp-panel-look",
-};
-
-constexpr Suite k_suites[] = {
-    {k_recommended_pin, k_recommended_standard_ids, k_recommended_skill_ids},
-};
+std::vector<Suite> compiled_suites() {
+  std::vector<Suite> suites;
+  for (const compiled_catalog::SuiteRow& row : compiled_catalog::suites()) {
+    const auto standards = compiled_catalog::standards(row);
+    const auto skills = compiled_catalog::skills(row);
+    suites.push_back(Suite{compiled_catalog::text(row.pin), standards, skills, ids_of(standards),
+                           ids_of(skills)});
+  }
+  return suites;
+}
 
 // A version written as a plain decimal number; nothing for any other text.
 std::optional<unsigned long> version_number(std::string_view version) {
@@ -92,12 +37,6 @@ std::optional<unsigned long> version_number(std::string_view version) {
   return number;
 }
 
-bool is_lower_version(std::string_view version, std::string_view than) {
-  const auto number = version_number(version);
-  const auto other = version_number(than);
-  return number && other && *number < *other;
-}
-
 } // namespace
 
 std::optional<Pin> parse_pin(std::string_view text) {
@@ -108,51 +47,72 @@ std::optional<Pin> parse_pin(std::string_view text) {
   return Pin{text.substr(0, at), text.substr(at + 1)};
 }
 
+std::span<const Suite> all() {
+  static const std::vector<Suite> suites = compiled_suites();
+  return suites;
+}
+
 const Suite* find_suite(std::string_view pin) {
-  const auto* found = std::find_if(std::begin(k_suites), std::end(k_suites),
-                                   [&](const Suite& suite) { return suite.pin == pin; });
-  return found == std::end(k_suites) ? nullptr : found;
+  const auto suites = all();
+  const auto found = std::find_if(suites.begin(), suites.end(),
+                                  [&](const Suite& suite) { return suite.pin == pin; });
+  return found == suites.end() ? nullptr : &*found;
 }
 
 const Suite& recommended() {
   return *find_suite(k_recommended_pin);
 }
 
-Result<std::vector<Standard>, StandardError> standards(const Suite& suite) {
+std::vector<Standard> standards(const Suite& suite) {
   std::vector<Standard> found;
-  found.reserve(suite.standard_ids.size());
-  for (std::string_view id : suite.standard_ids) {
-    auto standard = registry::standard(id);
-    if (!standard) {
-      return fail(std::move(standard).error());
-    }
-    found.push_back(std::move(*standard));
+  found.reserve(suite.standard_documents.size());
+  for (const compiled_catalog::DocumentRow& document : suite.standard_documents) {
+    found.push_back(compiled_catalog::to_standard(document));
   }
   return found;
 }
 
 std::vector<Skill> skills(const Suite& suite) {
   std::vector<Skill> found;
-  found.reserve(suite.skill_ids.size());
-  for (std::string_view id : suite.skill_ids) {
-    found.push_back(registry::skill(id));
+  found.reserve(suite.skill_documents.size());
+  for (const compiled_catalog::DocumentRow& document : suite.skill_documents) {
+    found.push_back(compiled_catalog::to_skill(document));
   }
   return found;
 }
 
-std::optional<std::string_view> newer_pin(std::string_view pin) {
-  const auto configured = parse_pin(pin);
-  if (!configured) {
-    return std::nullopt;
-  }
-  for (const Suite& suite : k_suites) {
-    const auto current = parse_pin(suite.pin);
-    if (current && current->name == configured->name &&
-        is_lower_version(configured->version, current->version)) {
-      return suite.pin;
+std::string_view standard_text(const Suite& suite, std::string_view id) {
+  for (const compiled_catalog::DocumentRow& document : suite.standard_documents) {
+    if (compiled_catalog::text(document.id) == id) {
+      return compiled_catalog::text(document.source);
     }
   }
-  return std::nullopt;
+  return {};
+}
+
+bool is_builtin_skill(std::string_view name) {
+  return std::any_of(all().begin(), all().end(), [&](const Suite& suite) {
+    return std::find(suite.skill_ids.begin(), suite.skill_ids.end(), name) != suite.skill_ids.end();
+  });
+}
+
+std::optional<std::string_view> newer_pin(std::string_view pin) {
+  const auto configured = parse_pin(pin);
+  const auto configured_version = configured ? version_number(configured->version) : std::nullopt;
+  if (!configured_version) {
+    return std::nullopt;
+  }
+  std::optional<std::string_view> newest;
+  unsigned long newest_version = *configured_version;
+  for (const Suite& suite : all()) {
+    const auto current = parse_pin(suite.pin);
+    const auto version = current ? version_number(current->version) : std::nullopt;
+    if (current && version && current->name == configured->name && *version > newest_version) {
+      newest = suite.pin;
+      newest_version = *version;
+    }
+  }
+  return newest;
 }
 
 } // namespace quillstead::suite

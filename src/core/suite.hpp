@@ -1,12 +1,12 @@
 #pragma once
 
 // The built-in suites and the pins that name them. A pin is "name@version";
-// each suite is built in at its current version only, so a lower version is
-// not loaded but can be moved up to the current pin.
+// every version of a suite that quillstead has shipped stays built in, so a
+// repository keeps what its pin names until it moves the pin on.
 
+#include "compiled_catalog.hpp"
 #include "skill.hpp"
 #include "standard.hpp"
-#include "util/result.hpp"
 
 #include <optional>
 #include <span>
@@ -15,7 +15,7 @@
 
 namespace quillstead::suite {
 
-// The pin that a new configuration gets.
+// The pin that `init` writes and that a repository without a configuration gets.
 inline constexpr std::string_view k_recommended_pin = "recommended@1";
 
 // A pin split at its last "@".
@@ -27,12 +27,17 @@ struct Pin {
 // Nothing for a text without "@".
 std::optional<Pin> parse_pin(std::string_view text);
 
-// A built-in suite: the pin that names it and the ids of its documents, in suite order.
+// A built-in suite: the pin that names it and its documents, in suite order.
 struct Suite {
   std::string_view pin;
-  std::span<const std::string_view> standard_ids;
-  std::span<const std::string_view> skill_ids;
+  std::span<const compiled_catalog::DocumentRow> standard_documents;
+  std::span<const compiled_catalog::DocumentRow> skill_documents;
+  std::vector<std::string_view> standard_ids;
+  std::vector<std::string_view> skill_ids;
 };
+
+// The built-in suites, in byte order of their pins.
+std::span<const Suite> all();
 
 // The suite a pin names exactly; nothing for any other text.
 const Suite* find_suite(std::string_view pin);
@@ -40,14 +45,19 @@ const Suite* find_suite(std::string_view pin);
 // The suite that k_recommended_pin names.
 const Suite& recommended();
 
-// The suite's standards in suite order, or the first error met.
-Result<std::vector<Standard>, StandardError> standards(const Suite& suite);
-
-// The suite's skills in suite order.
+// The suite's standards and skills, in suite order.
+std::vector<Standard> standards(const Suite& suite);
 std::vector<Skill> skills(const Suite& suite);
 
-// The current pin of a built-in suite that `pin` names at a lower version.
-// Nothing for a current pin, another name, or a higher or unreadable version:
+// The text of the suite's standard with this id, as its document has it;
+// empty when the suite has no such standard.
+std::string_view standard_text(const Suite& suite, std::string_view id);
+
+// Whether any built-in suite has a skill of this name.
+bool is_builtin_skill(std::string_view name);
+
+// The newest pin of the built-in suite that `pin` names at a lower version.
+// Nothing for a newest pin, another name, or a higher or unreadable version:
 // such a pin was written by a newer quillstead or by hand, and moving it down
 // would quietly undo that setup.
 std::optional<std::string_view> newer_pin(std::string_view pin);

@@ -3,7 +3,7 @@
 #include "adapter_kinds.hpp"
 #include "config.hpp"
 #include "init.hpp"
-#include "registry.hpp"
+#include "suite.hpp"
 
 #include <algorithm>
 
@@ -13,9 +13,7 @@ namespace {
 constexpr std::string_view k_skill_file_name = "SKILL.md";
 
 bool is_builtin_skill(const std::filesystem::path& name) {
-  const auto& skills = registry::builtin_skills();
-  return std::any_of(skills.begin(), skills.end(),
-                     [&](const registry::CatalogEntry& entry) { return name == entry.id; });
+  return suite::is_builtin_skill(name.string());
 }
 
 // The role of a place below a skills folder: a built-in skill's folder or its file.

@@ -206,9 +206,12 @@ export function installed_skills(skills_dir) {
   });
 }
 
-// The rule of a catalog standard, as its document in standards/ has it.
+// The suite a repository without quillstead.yaml gets.
+const k_default_suite = "recommended@1";
+
+// The rule of a standard of the default suite, as its document has it.
 export function catalog_rule(id) {
-  const text = read_or_empty(path.join(k_top, "standards", `${id}.md`));
+  const text = read_or_empty(path.join(k_top, "catalog", k_default_suite, "standards", `${id}.md`));
   const match = text.match(/\n## Rule\n([\s\S]*?)(?:\n## |$)/);
   return match ? match[1].trim() : `(no rule found for ${id})`;
 }

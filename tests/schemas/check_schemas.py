@@ -4,7 +4,7 @@
 Each case is a configuration or a standard's front matter that quillstead
 either reads or rejects: the program's own verdict (a `check` run in a
 throw-away folder) and the schema's verdict must both be the one written in
-the table. The catalog's standards in standards/ must all pass too.
+the table. The standards of every built-in suite (catalog/*/standards/) must all pass too.
 
 YAML is read with the YAML 1.2 core schema, as quillstead and editors read it
 (`yes` is a string, `0o17` an integer, 2024-01-01 a string), not PyYAML's 1.1.
@@ -184,7 +184,7 @@ def main():
         failures.append(f"the schema's adapters {sorted(described)} are not the tools quillstead "
                         f"wires {sorted(known_tools(binary))}")
 
-    catalog = sorted((TOP / "standards").glob("*.md"))
+    catalog = sorted((TOP / "catalog").glob("*/standards/*.md"))
     for path in catalog:
         front_matter = path.read_text().split("\n---", 1)[0].removeprefix("---\n")
         for problem in front.iter_errors(yaml.load(front_matter, Loader=Yaml12Loader)):

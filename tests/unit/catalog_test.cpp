@@ -1,5 +1,4 @@
 #include "compiled_catalog.hpp"
-#include "registry.hpp"
 #include "suite.hpp"
 #include "util/yaml_reader.hpp"
 
@@ -316,12 +315,11 @@ std::string section(const std::string& body, const std::string& heading) {
 }
 
 TEST(Catalog, recommended_standards_match_the_catalog_table) {
-  auto standards = suite::standards(suite::recommended());
-  ASSERT_TRUE(standards) << standards.error().display();
-  ASSERT_EQ(standards->size(), standard_rows().size());
+  const std::vector<Standard> standards = suite::standards(*suite::find_suite("recommended@1"));
+  ASSERT_EQ(standards.size(), standard_rows().size());
   for (std::size_t i = 0; i < standard_rows().size(); ++i) {
     const StandardRow& row = standard_rows()[i];
-    const Standard& standard = (*standards)[i];
+    const Standard& standard = standards[i];
     SCOPED_TRACE(row.id);
     EXPECT_EQ(standard.id, row.id);
     EXPECT_EQ(standard.title, row.title);
@@ -338,54 +336,42 @@ TEST(Catalog, recommended_standards_match_the_catalog_table) {
 }
 
 TEST(Catalog, standards_have_rule_why_and_how_to_apply_in_order) {
-  for (const registry::CatalogEntry& entry : registry::builtin_standards()) {
-    auto split = split_front_matter(entry.text);
-    ASSERT_TRUE(split) << entry.id;
-    EXPECT_EQ(level_two_headings(split->body),
-              (std::vector<std::string>{"Rule", "Why", "How to apply"}))
-        << entry.id;
-    EXPECT_TRUE(entry.text.ends_with("\n")) << entry.id;
-  }
-  EXPECT_EQ(registry::builtin_standards().size(), 31u);
-}
-
-// Every embedded document belongs to the suite, and the suite names no other.
-TEST(Catalog, embedded_documents_are_the_suite_documents) {
-  auto sorted_ids = [](const auto& items) {
-    std::vector<std::string> ids;
-    for (const auto& item : items) {
-      ids.emplace_back(item.id);
+  for (const suite::Suite& each : suite::all()) {
+    for (const std::string_view id : each.standard_ids) {
+      const std::string_view text = suite::standard_text(each, id);
+      auto split = split_front_matter(text);
+      ASSERT_TRUE(split) << each.pin << " " << id;
+      EXPECT_EQ(level_two_headings(split->body),
+                (std::vector<std::string>{"Rule", "Why", "How to apply"}))
+          << each.pin << " " << id;
+      EXPECT_TRUE(text.ends_with("\n")) << each.pin << " " << id;
     }
-    std::sort(ids.begin(), ids.end());
-    return ids;
-  };
-  EXPECT_EQ(sorted_ids(registry::builtin_standards()), sorted_ids(standard_rows()));
-  EXPECT_EQ(sorted_ids(registry::builtin_skills()), sorted_ids(skill_rows()));
+  }
 }
 
-// The records compiled into the program are what the Markdown sources parse to
-// now: every field of every document, and no compiled record without a source.
+// The records compiled into the program are what the Markdown sources, as the
+// program holds them, parse to now: every field of every document of every suite.
 TEST(Catalog, compiled_records_equal_the_parsed_markdown_sources) {
-  for (const registry::CatalogEntry& entry : registry::builtin_standards()) {
-    auto parsed = parse_standard(entry.text, std::string(entry.path));
-    ASSERT_TRUE(parsed) << entry.id << ": " << parsed.error().display();
-    const auto* compiled = compiled_catalog::find(compiled_catalog::standards(), entry.id);
-    ASSERT_NE(compiled, nullptr) << entry.id;
-    EXPECT_TRUE(compiled_catalog::to_standard(*compiled) == *parsed) << entry.id;
+  for (const suite::Suite& each : suite::all()) {
+    for (const compiled_catalog::DocumentRow& document : each.standard_documents) {
+      const std::string id(compiled_catalog::text(document.id));
+      auto parsed =
+          parse_standard(compiled_catalog::text(document.source), "standards/" + id + ".md");
+      ASSERT_TRUE(parsed) << each.pin << " " << id << ": " << parsed.error().display();
+      EXPECT_TRUE(compiled_catalog::to_standard(document) == *parsed) << each.pin << " " << id;
+    }
+    for (const compiled_catalog::DocumentRow& document : each.skill_documents) {
+      const std::string id(compiled_catalog::text(document.id));
+      auto parsed =
+          parse_skill(compiled_catalog::text(document.source), id, "skills/" + id + "/SKILL.md");
+      ASSERT_TRUE(parsed) << each.pin << " " << id << ": " << parsed.error().display();
+      EXPECT_TRUE(compiled_catalog::to_skill(document) == *parsed) << each.pin << " " << id;
+    }
   }
-  for (const registry::CatalogEntry& entry : registry::builtin_skills()) {
-    auto parsed = parse_skill(entry.text, entry.id, std::string(entry.path));
-    ASSERT_TRUE(parsed) << entry.id << ": " << parsed.error().display();
-    const auto* compiled = compiled_catalog::find(compiled_catalog::skills(), entry.id);
-    ASSERT_NE(compiled, nullptr) << entry.id;
-    EXPECT_TRUE(compiled_catalog::to_skill(*compiled) == *parsed) << entry.id;
-  }
-  EXPECT_EQ(compiled_catalog::standards().size(), registry::builtin_standards().size());
-  EXPECT_EQ(compiled_catalog::skills().size(), registry::builtin_skills().size());
 }
 
 TEST(Catalog, recommended_skills_match_the_catalog_table) {
-  const std::vector<Skill> skills = suite::skills(suite::recommended());
+  const std::vector<Skill> skills = suite::skills(*suite::find_suite("recommended@1"));
   ASSERT_EQ(skills.size(), skill_rows().size());
   for (std::size_t i = 0; i < skill_rows().size(); ++i) {
     const SkillRow& row = skill_rows()[i];
@@ -406,11 +392,10 @@ TEST(Catalog, recommended_skills_match_the_catalog_table) {
     EXPECT_FALSE(skill.description.empty());
     EXPECT_LE(skill.description.size(), 150u);
   }
-  EXPECT_EQ(registry::builtin_skills().size(), 31u);
 }
 
 TEST(Catalog, skill_descriptions_survive_the_unquoted_installed_form) {
-  for (const Skill& skill : suite::skills(suite::recommended())) {
+  for (const Skill& skill : suite::skills(*suite::find_suite("recommended@1"))) {
     const std::string installed =
         "---\nname: " + skill.name + "\ndescription: " + skill.description + "\n---\n\nbody\n";
     auto parsed = parse_skill(installed, skill.id, "SKILL.md");
@@ -425,7 +410,7 @@ TEST(Catalog, skill_descriptions_survive_the_unquoted_installed_form) {
 }
 
 TEST(Catalog, skill_chains_name_their_neighbours) {
-  const std::vector<Skill> skills = suite::skills(suite::recommended());
+  const std::vector<Skill> skills = suite::skills(*suite::find_suite("recommended@1"));
   auto chain_check = [&](std::size_t first, std::size_t last, const std::string& other_first) {
     for (std::size_t i = first; i <= last; ++i) {
       const std::string& body = skills[i].body;
@@ -448,24 +433,6 @@ TEST(Catalog, skill_chains_name_their_neighbours) {
   };
   chain_check(16, 27, "design-new-01-design-doc");
   chain_check(28, 30, "refactor-ux-01-frame-session");
-}
-
-TEST(Catalog, looking_up_an_id_twice_gives_equal_independent_copies) {
-  auto first = registry::standard("naming");
-  auto second = registry::standard("naming");
-  ASSERT_TRUE(first && second);
-  first->rule = "changed";
-  EXPECT_NE(second->rule, "changed");
-  EXPECT_EQ(registry::skill("simplify").name, "simplify");
-}
-
-TEST(CatalogDeathTest, unknown_ids_stop_the_process_with_the_defect_message) {
-  EXPECT_EXIT(registry::standard("nope"), ::testing::ExitedWithCode(1),
-              "registry: unknown standard id \"nope\" \xE2\x80\x94 this is a bug in suite, not "
-              "user input");
-  EXPECT_EXIT(registry::skill("nope"), ::testing::ExitedWithCode(1),
-              "registry: unknown skill id \"nope\" \xE2\x80\x94 this is a bug in suite, not user "
-              "input");
 }
 
 } // namespace

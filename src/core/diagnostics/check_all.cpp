@@ -156,12 +156,7 @@ private:
         }
         continue;
       }
-      auto standards = suite::standards(*found);
-      if (!standards) {
-        config_error(config_mark(k_suites_key, index), standards.error().display());
-        continue;
-      }
-      for (Standard& standard : *standards) {
+      for (Standard& standard : suite::standards(*found)) {
         add_standard(std::move(standard), {StandardSource::Kind::pin, index});
       }
     }
