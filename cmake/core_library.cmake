@@ -25,6 +25,7 @@ set(quillstead_core_sources
   src/core/skill.cpp
   src/core/standard.cpp
   src/core/suite.cpp
+  src/core/suite_changes.cpp
   src/core/update.cpp
   src/core/write_plan.cpp
   src/core/written_paths.cpp

@@ -15,6 +15,7 @@ _quillstead_options() {
     check) echo '--all --strict --format --help' ;;
     context) echo '--prompt --paths --explain --help' ;;
     list) echo '--format --help' ;;
+    update) echo '--dry-run --help' ;;
     adapter-hook) echo '--event --help' ;;
     *) echo '--help' ;;
     esac

@@ -68,6 +68,8 @@ complete -c quillstead -n '__quillstead_command check; and not __fish_seen_argum
 complete -c quillstead -n '__quillstead_command check; and not __fish_seen_argument -l strict' -l strict -d 'Fail on warnings too (implies --all)'
 complete -c quillstead -n '__quillstead_command check' -l format -x -a 'text json github' -d 'Output format (implies --all)'
 
+complete -c quillstead -n '__quillstead_command update; and not __fish_seen_argument -l dry-run' -l dry-run -d 'Print what would change and write nothing'
+
 complete -c quillstead -n '__quillstead_command context' -l prompt -x -d 'Prompt text to match against the keywords'
 complete -c quillstead -n '__quillstead_command context' -l paths -r -F -d 'Changed-file paths to match against the path globs'
 complete -c quillstead -n '__quillstead_command context; and not __fish_seen_argument -l explain' -l explain -d 'Add the reason each standard was selected'

@@ -24,7 +24,18 @@ constexpr std::string_view k_about = "Agent-context and documentation-governance
 constexpr std::string_view k_help_command_help =
     "Print this message or the help of the given subcommand(s)";
 
-enum class ArgumentId { prompt, paths, explain, tool, event, format, standard_id, all, strict };
+enum class ArgumentId {
+  prompt,
+  paths,
+  explain,
+  tool,
+  event,
+  format,
+  standard_id,
+  all,
+  strict,
+  dry_run
+};
 
 struct ArgumentSpec {
   ArgumentId id;
@@ -164,7 +175,13 @@ const CommandSpec& command_table() {
            "version. Human- and CI-facing.",
            false,
            Command::update,
-           {},
+           {{ArgumentId::dry_run,
+             "--dry-run",
+             "",
+             false,
+             false,
+             {},
+             "Print what would change, and write nothing."}},
            {}},
           {"list",
            "List every standard with its source, must-read, superseded-by, keywords and paths. "
@@ -450,6 +467,9 @@ bool store_value(Cli& cli, ArgumentId id, const std::string& value) {
       return true;
     }
     return false;
+  case ArgumentId::dry_run:
+    cli.dry_run = true;
+    return true;
   case ArgumentId::strict:
     cli.strict = true;
     cli.all = true;

@@ -34,6 +34,7 @@ struct Cli {
   std::optional<std::string> prompt;           // context
   std::vector<std::string> paths;              // context, all occurrences in order
   bool explain = false;                        // context
+  bool dry_run = false;                        // update: report, write nothing
   std::string standard_id;                     // show
   AdapterTool tool = AdapterTool::claude_code; // adapter-hook, adapters enable
   AdapterHookEvent event = AdapterHookEvent::user_prompt_submit; // adapter-hook

@@ -15,6 +15,7 @@
 #include "resolve.hpp"
 #include "selection.hpp"
 #include "update.hpp"
+#include "update_report.hpp"
 #include "util/utf8.hpp"
 
 #include <filesystem>
@@ -132,15 +133,21 @@ int run_enable_command(const RepositoryRoot& root, AdapterTool tool) {
                           std::to_string(report->skills_installed.size()) + " skill(s) installed");
 }
 
-int run_update_command(const std::filesystem::path& root) {
-  auto report = update_repository(root);
+int run_update_command(const std::filesystem::path& root, bool dry_run) {
+  auto report = update_repository(root, UpdateOptions{dry_run});
   if (!report) {
     return print_failure("update", report.error().message);
   }
-  return print_result("update",
-                      "quillstead update: " + std::to_string(report->suites_updated.size()) +
-                          " suite(s) updated, " + std::to_string(report->adapters_resynced.size()) +
-                          " adapter(s) resynced");
+  const std::string suites = std::to_string(report->suites_updated.size());
+  const std::string adapters = std::to_string(report->adapters_resynced.size());
+  std::string text = dry_run ? "quillstead update --dry-run: " + suites + " suite(s) to update, " +
+                                   adapters + " adapter(s) to resync; nothing written\n"
+                             : "quillstead update: " + suites + " suite(s) updated, " + adapters +
+                                   " adapter(s) resynced\n";
+  for (const SuiteChanges& changes : report->changes) {
+    text += describe_changes(changes);
+  }
+  return print_unchanged("update", text);
 }
 
 int run_list_command(const std::filesystem::path& root, OutputFormat format) {
@@ -211,7 +218,7 @@ int run_command(const Cli& cli) {
   case Command::adapters_enable:
     return run_enable_command(*found, cli.tool);
   case Command::update:
-    return run_update_command(root);
+    return run_update_command(root, cli.dry_run);
   case Command::list:
     return run_list_command(root, cli.format);
   case Command::show:

@@ -213,6 +213,10 @@ std::vector<std::string> enabled_adapter_names(const Config& config) {
 
 Result<LoadedRepository> load_repository(const std::filesystem::path& root) {
   TRY_ASSIGN(Config config, load_config(root));
+  return load_repository(root, std::move(config));
+}
+
+Result<LoadedRepository> load_repository(const std::filesystem::path& root, Config config) {
   std::vector<Standard> standards;
   TRY_ASSIGN(const SuiteStandards suites, append_suite_standards(config, standards));
   std::vector<std::string> patterns = config.standards;

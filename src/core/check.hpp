@@ -60,6 +60,9 @@ struct LoadedRepository {
 // Reads quillstead.yaml once, so the graph and the settings always agree.
 Result<LoadedRepository> load_repository(const std::filesystem::path& root);
 
+// The same for a configuration already read (as a command would change it).
+Result<LoadedRepository> load_repository(const std::filesystem::path& root, Config config);
+
 // The graph of load_repository, for the commands that need no setting.
 Result<StandardGraph> load_repository_graph(const std::filesystem::path& root);
 

@@ -5,7 +5,6 @@
 // value ("suites[0]: "), "invalid type: {found}, expected {expected}", and
 // " at line {} column {}" unless the place is the very start of the text.
 
-#include "suite.hpp"
 #include "util/float_format.hpp"
 #include "util/yaml_reader.hpp"
 
@@ -307,9 +306,9 @@ std::string_view keyword_forms_name(KeywordForms forms) {
 }
 
 Config Config::default_config() {
-  Config config;
-  config.version = 1;
-  config.suites = {std::string(suite::k_recommended_pin)};
+  // The text is the program's own and parses; a test holds it to that.
+  auto parsed = parse_config(k_default_config_text);
+  Config config = parsed ? std::move(*parsed) : Config{};
   config.standards = {std::string(k_default_standards_pattern)};
   return config;
 }

@@ -20,6 +20,20 @@ inline constexpr std::string_view k_config_file_name = "quillstead.yaml";
 inline constexpr std::string_view k_default_standards_folder = "docs/quillstead";
 inline constexpr std::string_view k_default_standards_pattern = "docs/quillstead/**/*.md";
 
+// The configuration file that `init` writes, and what a repository without one
+// gets: the newest built-in suite and the settings under which its keywords were
+// written and measured, each with a line that says what it does.
+inline constexpr std::string_view k_default_config_text =
+    "version: 1\n"
+    "# The built-in standards and skills; `quillstead update` moves the pin to a newer suite.\n"
+    "suites: [recommended@2]\n"
+    "# A keyword also matches the plural, past and -ing forms of its last word.\n"
+    "keyword-forms: inflected\n"
+    "# At a session's start, the agent gets a list of the other standards it can read.\n"
+    "session-index: true\n"
+    "# A standard or skill given in a session is given again only this many prompts later.\n"
+    "reinject-after-prompts: 8\n";
+
 // The parsed quillstead.yaml. Keys left out of a present file take these defaults,
 // which differ from default_config().
 struct Config {

@@ -10,9 +10,6 @@
 
 namespace quillstead {
 
-// The configuration file a new repository starts with (35 bytes).
-inline constexpr std::string_view k_default_config_text = "version: 1\nsuites: [recommended@1]\n";
-
 // The starter standard, in the default standards folder: complete and valid,
 // but selected by no prompt or path.
 inline constexpr std::string_view k_example_file_name = "example.md";

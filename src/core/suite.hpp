@@ -16,7 +16,7 @@
 namespace quillstead::suite {
 
 // The pin that `init` writes and that a repository without a configuration gets.
-inline constexpr std::string_view k_recommended_pin = "recommended@1";
+inline constexpr std::string_view k_recommended_pin = "recommended@2";
 
 // A pin split at its last "@".
 struct Pin {

@@ -56,6 +56,34 @@ Result<void> plan_current_pins(WritePlan& plan) {
   return {};
 }
 
+// What each moved pin changes, once per configured pin, in configured order.
+std::vector<SuiteChanges> pin_changes(const std::vector<std::string>& pins) {
+  std::vector<SuiteChanges> changes;
+  std::set<std::string> seen;
+  for (const std::string& pin : pins) {
+    const auto newer = suite::newer_pin(pin);
+    const suite::Suite* from = suite::find_suite(pin);
+    if (newer && from != nullptr && seen.insert(pin).second) {
+      changes.push_back(suite_changes(*from, *suite::find_suite(*newer)));
+    }
+  }
+  return changes;
+}
+
+// A repository that loads with its pins must load with the moved ones too;
+// one that does not load today is not made worse by the move.
+Result<void> check_still_loads(const std::filesystem::path& root, const Config& config,
+                               const Config& moved) {
+  if (!load_repository(root, config)) {
+    return {};
+  }
+  if (auto loaded = load_repository(root, moved); !loaded) {
+    return fail(Error{"moving the suite pins would break this repository: " +
+                      loaded.error().message + "; nothing was changed"});
+  }
+  return {};
+}
+
 // The configured pins once the outdated ones are moved to the current pin.
 Config with_current_pins(Config config) {
   for (std::string& pin : config.suites) {
@@ -78,16 +106,21 @@ std::vector<std::string> updated_suites(const std::vector<std::string>& pins) {
   return updated;
 }
 
-Result<UpdateReport> update_repository(const std::filesystem::path& root) {
+Result<UpdateReport> update_repository(const std::filesystem::path& root, UpdateOptions options) {
   TRY_ASSIGN(const file_io::LockFile lock, lock_repository(root));
   TRY_ASSIGN(const bool present, config_file_present(root));
   if (!present) {
     return UpdateReport{};
   }
   TRY_ASSIGN(const Config config, load_config(root));
-  TRY(check_suite_pins(with_current_pins(config)));
+  const Config moved = with_current_pins(config);
+  TRY(check_suite_pins(moved));
   UpdateReport report;
   report.suites_updated = updated_suites(config.suites);
+  if (!report.suites_updated.empty()) {
+    TRY(check_still_loads(root, config, moved));
+    report.changes = pin_changes(config.suites);
+  }
   WritePlan plan(root);
   if (!report.suites_updated.empty()) {
     TRY(plan_current_pins(plan));
@@ -99,7 +132,9 @@ Result<UpdateReport> update_repository(const std::filesystem::path& root) {
     }
     report.adapters_resynced.push_back(name);
   }
-  TRY(plan.commit());
+  if (!options.dry_run) {
+    TRY(plan.commit());
+  }
   return report;
 }
 

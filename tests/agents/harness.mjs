@@ -207,7 +207,7 @@ export function installed_skills(skills_dir) {
 }
 
 // The suite a repository without quillstead.yaml gets.
-const k_default_suite = "recommended@1";
+const k_default_suite = "recommended@2";
 
 // The rule of a standard of the default suite, as its document has it.
 export function catalog_rule(id) {
