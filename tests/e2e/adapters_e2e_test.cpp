@@ -104,12 +104,13 @@ protected:
 
 TEST_F(AdaptersEnable, empty_directory_is_scaffolded_wired_and_given_the_skills) {
   expect_success(enable("claude-code"),
-                 line("claude-code", ".claude/settings.json", true, true, 31));
+                 line("claude-code", ".claude/settings.json", true, true, 37));
   EXPECT_EQ(m_repo.read("quillstead.yaml"),
-            "version: 1\nsuites:\n- recommended@1\nadapters:\n  claude-code: true\n");
+            "version: 1\nsuites:\n- recommended@2\nkeyword-forms: inflected\nsession-index: true\n"
+            "reinject-after-prompts: 8\nadapters:\n  claude-code: true\n");
   EXPECT_TRUE(fs::is_regular_file(m_repo / "docs/quillstead/example.md"));
   EXPECT_EQ(m_repo.read(".claude/settings.json"), hook_file("claude-code"));
-  EXPECT_EQ(skill_count(".claude/skills"), 31U);
+  EXPECT_EQ(skill_count(".claude/skills"), 37U);
 
   const std::string skill = m_repo.read(".claude/skills/simplify/SKILL.md");
   EXPECT_EQ(skill.rfind("---\nname: simplify\ndescription: ", 0), 0U) << skill;
@@ -123,7 +124,7 @@ TEST_F(AdaptersEnable, empty_directory_is_scaffolded_wired_and_given_the_skills)
   EXPECT_TRUE(fs::exists(m_repo / ".claude/skills/design-new-03-icp-panel-look/SKILL.md"));
 
   const RunResult doctor = run_quillstead({"doctor"}, RunOptions{m_repo.path(), "", {}});
-  EXPECT_EQ(doctor.out, "quillstead doctor: 32 standards, adapters enabled: claude-code\n");
+  EXPECT_EQ(doctor.out, "quillstead doctor: 45 standards, adapters enabled: claude-code\n");
 }
 
 TEST_F(AdaptersEnable, second_run_changes_nothing_on_disk) {
@@ -136,12 +137,12 @@ TEST_F(AdaptersEnable, second_run_changes_nothing_on_disk) {
 
 TEST_F(AdaptersEnable, codex_after_claude_code_shares_the_adapters_mapping) {
   enable("claude-code");
-  expect_success(enable("codex"), line("codex", ".codex/hooks.json", true, true, 31));
-  EXPECT_EQ(
-      m_repo.read("quillstead.yaml"),
-      "version: 1\nsuites:\n- recommended@1\nadapters:\n  claude-code: true\n  codex: true\n");
+  expect_success(enable("codex"), line("codex", ".codex/hooks.json", true, true, 37));
+  EXPECT_EQ(m_repo.read("quillstead.yaml"),
+            "version: 1\nsuites:\n- recommended@2\nkeyword-forms: inflected\nsession-index: true\n"
+            "reinject-after-prompts: 8\nadapters:\n  claude-code: true\n  codex: true\n");
   EXPECT_EQ(m_repo.read(".codex/hooks.json"), hook_file("codex"));
-  EXPECT_EQ(skill_count(".agents/skills"), 31U);
+  EXPECT_EQ(skill_count(".agents/skills"), 37U);
   EXPECT_EQ(m_repo.read(".agents/skills/simplify/SKILL.md"),
             m_repo.read(".claude/skills/simplify/SKILL.md"));
 }
@@ -162,7 +163,7 @@ TEST_F(AdaptersEnable, existing_settings_are_kept_sorted_and_extended) {
                "{\"UserPromptSubmit\": [{\"hooks\": [{\"type\": \"command\", \"command\": "
                "\"other\"}]}], \"Stop\": {}}, \"env\": {}, \"n\": [1e-7, 2.50, 1E16, 7]}");
   expect_success(enable("claude-code"),
-                 line("claude-code", ".claude/settings.json", true, true, 31));
+                 line("claude-code", ".claude/settings.json", true, true, 37));
   EXPECT_EQ(m_repo.read(".claude/settings.json"),
             "{\n  \"env\": {},\n  \"hooks\": {\n" + k_tool_use_group + "    \"SessionStart\": [\n" +
                 group(k_start_command, "      ") + "\n    ],\n    \"Stop\": {},\n" +
@@ -180,7 +181,7 @@ TEST_F(AdaptersEnable, only_the_missing_event_is_added_and_commands_compare_exac
                    "[{\"command\": \"" +
                    k_prompt_command + " \", \"type\": \"command\"}]}]}}\n");
   expect_success(enable("claude-code"),
-                 line("claude-code", ".claude/settings.json", true, true, 31));
+                 line("claude-code", ".claude/settings.json", true, true, 37));
   EXPECT_EQ(m_repo.read(".claude/settings.json"),
             "{\n  \"hooks\": {\n" + k_tool_use_group + "    \"SessionStart\": [\n" +
                 group(k_start_command, "      ") + "\n    ],\n    \"UserPromptSubmit\": [\n" +
@@ -197,7 +198,7 @@ TEST_F(AdaptersEnable, complete_settings_from_elsewhere_are_not_rewritten) {
       k_prompt_command + "\"}]}]}}";
   m_repo.write(".claude/settings.json", compact);
   expect_success(enable("claude-code"),
-                 line("claude-code", ".claude/settings.json", true, false, 31));
+                 line("claude-code", ".claude/settings.json", true, false, 37));
   EXPECT_EQ(m_repo.read(".claude/settings.json"), compact);
 }
 

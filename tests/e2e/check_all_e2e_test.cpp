@@ -98,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                   0},
         ErrorCase{"every_unknown_suite_then_the_known_ones_load",
                   {{"quillstead.yaml",
-                    "version: 1\nsuites:\n  - recommended@2\n  - recommended@1\n  - other@1\n"}},
-                  {"quillstead.yaml:3:5: error: unknown suite: recommended@2",
+                    "version: 1\nsuites:\n  - recommended@3\n  - recommended@1\n  - other@1\n"}},
+                  {"quillstead.yaml:3:5: error: unknown suite: recommended@3",
                    "quillstead.yaml:5:5: error: unknown suite: other@1"},
                   31},
         ErrorCase{"repeated_pin_is_a_graph_problem_at_the_repeat",
@@ -173,8 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"built_in_id_names_its_suite_pin",
                   {{"docs/quillstead/mine.md", standard_text("naming")}},
                   {"docs/quillstead/mine.md:2:5: error: invalid standard graph: duplicate "
-                   "standard id: naming (recommended@1 and docs/quillstead/mine.md)"},
-                  32},
+                   "standard id: naming (recommended@2 and docs/quillstead/mine.md)"},
+                  45},
         ErrorCase{"file_matched_by_two_patterns",
                   {{"quillstead.yaml", "version: 1\nstandards: [docs/*.md, docs/a.md]\n"},
                    {"docs/a.md", standard_text("a")}},
@@ -417,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"docs/quillstead/a.markdown", 1, 1, "warning",
                       "`docs/quillstead/a.markdown` is not read: the default standards pattern "
                       "`docs/quillstead/**/*.md` reads only `.md` files"}},
-                    31},
+                    44},
         WarningCase{"paths_glob_that_never_compiles",
                     {{k_yaml, k_no_suites}, {k_a, standard_text("a", "paths: [\"src/***.ts\"]\n")}},
                     {{k_a, 4, 9, "warning", k_glob_warning}},
@@ -459,11 +459,11 @@ TEST(CheckAllForms, clean_repository_passes_in_every_form) {
   TempDir dir;
   write_files(dir, {{"docs/quillstead/a.md", standard_text("a", "supersedes: [naming]\n")}});
   const std::map<std::vector<std::string>, std::string> forms = {
-      {{"check", "--all"}, "quillstead check: 32 standards, 0 errors, 0 warnings\n"},
-      {{"check", "--strict"}, "quillstead check: 32 standards, 0 errors, 0 warnings\n"},
-      {{"check", "--format", "github"}, "quillstead check: 32 standards, 0 errors, 0 warnings\n"},
+      {{"check", "--all"}, "quillstead check: 45 standards, 0 errors, 0 warnings\n"},
+      {{"check", "--strict"}, "quillstead check: 45 standards, 0 errors, 0 warnings\n"},
+      {{"check", "--format", "github"}, "quillstead check: 45 standards, 0 errors, 0 warnings\n"},
       {{"check", "--format", "json"}, "[]\n"},
-      {{"check"}, "quillstead check: 32 standards, no problems\n"},
+      {{"check"}, "quillstead check: 45 standards, no problems\n"},
   };
   for (const auto& [args, out] : forms) {
     const RunResult result = run_in(dir, args);

@@ -60,7 +60,7 @@ TEST_P(CheckCount, reports_the_number_of_standards_and_writes_nothing) {
 INSTANTIATE_TEST_SUITE_P(
     Loads, CheckCount,
     ::testing::Values(
-        CountCase{"bare_directory_has_the_built_in_suite", {}, 31},
+        CountCase{"bare_directory_has_the_built_in_suite", {}, 44},
         CountCase{"version_alone_pins_no_suite", {{"quillstead.yaml", k_no_suites}}, 0},
         CountCase{"init_text_with_documents_at_any_depth",
                   {{"quillstead.yaml", "version: 1\nsuites: [recommended@1]\n"},
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0},
         CountCase{"repository_standard_may_supersede_a_built_in_one",
                   {{"docs/quillstead/a.md", standard_text("a", "supersedes: [naming]\n")}},
-                  32},
+                  45},
         CountCase{"standards_may_relate_in_a_circle",
                   {{"quillstead.yaml", k_no_suites},
                    {"docs/quillstead/a.md", standard_text("a", "relates-to: [b]\n")},
@@ -150,8 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{
                           "unknown_suite_after_a_known_one",
                           {{"quillstead.yaml",
-                            "version: 1\nsuites: [recommended@1, recommended@2, other@1]\n"}},
-                          "unknown suite: recommended@2"},
+                            "version: 1\nsuites: [recommended@1, recommended@3, other@1]\n"}},
+                          "unknown suite: recommended@3"},
                       FailureCase{"unknown_suite_comes_before_documents",
                                   {{"quillstead.yaml", "version: 1\nsuites: [nope]\n"},
                                    {"docs/quillstead/a.md", "broken"}},

@@ -253,15 +253,24 @@ TEST(ContextBuiltIn, bare_directory_gives_the_must_read_built_ins) {
     EXPECT_EQ(answer[i].at("id"), id);
     EXPECT_EQ(answer[i].at("path"), "standards/" + id + ".md");
   }
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// A pin names exact content: recommended@1's answers stay as they were.
+TEST(ContextBuiltIn, recommended_1_keeps_its_relations) {
+  TempDir dir;
+  dir.write("quillstead.yaml", "version: 1\nsuites: [recommended@1]\n");
+  const nlohmann::json answer = nlohmann::json::parse(context_in(dir, {}).out, nullptr, false);
+  ASSERT_TRUE(answer.is_array() && answer.size() == k_must_read_built_ins.size());
   EXPECT_EQ(answer[0].at("relates-to"), nlohmann::json::parse("[\"configuration-boundaries\"]"));
   EXPECT_EQ(answer[1].at("relates-to"),
             nlohmann::json::parse("[\"design-for-extension\",\"small-focused-units\"]"));
   EXPECT_EQ(answer[2].at("relates-to"), nlohmann::json::array());
-  EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 TEST(ContextBuiltIn, prompt_adds_matching_standards_in_catalog_order) {
   TempDir dir;
+  dir.write("quillstead.yaml", "version: 1\nsuites: [recommended@1]\n");
   dir.write("docs/quillstead/mine.md", standard_text("mine", "keywords: [rename]\n"));
   EXPECT_EQ(context_ids(dir, {"--prompt", "Rename this variable and add a unit test"}),
             (std::vector<std::string>{"naming", "secrets-and-security", "testing",

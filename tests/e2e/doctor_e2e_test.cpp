@@ -23,10 +23,10 @@ void expect_doctor(const TempDir& dir, const std::string& summary) {
 
 TEST(Doctor, bare_directory_has_the_built_in_standards_and_no_adapters) {
   TempDir dir;
-  expect_doctor(dir, "31 standards, adapters enabled: none");
+  expect_doctor(dir, "44 standards, adapters enabled: none");
   EXPECT_TRUE(fs::is_empty(dir.path()));
   dir.write("docs/quillstead/a.md", "---\nid: a\ntitle: T\n---\n## Rule\nr\n");
-  expect_doctor(dir, "32 standards, adapters enabled: none");
+  expect_doctor(dir, "45 standards, adapters enabled: none");
 }
 
 TEST(Doctor, lists_enabled_adapters_in_byte_order_and_ignores_their_files) {
@@ -35,12 +35,12 @@ TEST(Doctor, lists_enabled_adapters_in_byte_order_and_ignores_their_files) {
   run_in(dir, {"adapters", "enable", "codex"});
   run_in(dir, {"adapters", "enable", "claude-code"});
   const auto before = snapshot_tree(dir.path());
-  expect_doctor(dir, "32 standards, adapters enabled: claude-code, codex");
+  expect_doctor(dir, "45 standards, adapters enabled: claude-code, codex");
   EXPECT_EQ(snapshot_tree(dir.path()), before);
 
   fs::remove(dir / ".claude/settings.json");
   dir.write(".codex/hooks.json", "{ not json");
-  expect_doctor(dir, "32 standards, adapters enabled: claude-code, codex");
+  expect_doctor(dir, "45 standards, adapters enabled: claude-code, codex");
 }
 
 TEST(Doctor, adapters_set_to_false_or_unknown_names_are_reported_as_written) {

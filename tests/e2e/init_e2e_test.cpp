@@ -14,7 +14,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string k_config_text = "version: 1\nsuites: [recommended@1]\n";
+const std::string k_config_text =
+    "version: 1\n"
+    "# The built-in standards and skills; `quillstead update` moves the pin to a newer suite.\n"
+    "suites: [recommended@2]\n"
+    "# A keyword also matches the plural, past and -ing forms of its last word.\n"
+    "keyword-forms: inflected\n"
+    "# At a session's start, the agent gets a list of the other standards it can read.\n"
+    "session-index: true\n"
+    "# A standard or skill given in a session is given again only this many prompts later.\n"
+    "reinject-after-prompts: 8\n";
 
 // The starter standard byte for byte: the one place its text is spelled out,
 // since the unit tests compare with the program's own copy.
@@ -42,7 +51,6 @@ void expect_success(const RunResult& result, const std::string& line) {
 TEST(Init, empty_directory_gets_both_files_byte_for_byte) {
   TempDir dir;
   expect_success(run_in(dir, {"init"}), init_line("created", "created"));
-  EXPECT_EQ(k_config_text.size(), 35U);
   EXPECT_EQ(k_example_text.size(), 432U);
   EXPECT_EQ(dir.read("quillstead.yaml"), k_config_text);
   EXPECT_EQ(dir.read(k_example_path), k_example_text);
@@ -52,7 +60,7 @@ TEST(Init, empty_directory_gets_both_files_byte_for_byte) {
 TEST(Init, scaffold_loads_and_the_example_is_never_selected) {
   TempDir dir;
   run_in(dir, {"init"});
-  expect_success(run_in(dir, {"check"}), "quillstead check: 32 standards, no problems\n");
+  expect_success(run_in(dir, {"check"}), "quillstead check: 45 standards, no problems\n");
   const RunResult context =
       run_in(dir, {"context", "--prompt", "example standard", "--paths", k_example_path});
   EXPECT_EQ(context.status, 0);

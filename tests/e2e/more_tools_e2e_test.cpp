@@ -104,7 +104,7 @@ TEST(MoreToolsEnable, each_tool_gets_its_own_hook_file_and_a_rerun_changes_nothi
     TempDir repo;
     RunResult first = run_in(repo, {"adapters", "enable", tool.tool});
     EXPECT_EQ(first.status, 0) << first.err;
-    EXPECT_EQ(first.out, enable_line(repo, tool.tool, tool.file, true, 31));
+    EXPECT_EQ(first.out, enable_line(repo, tool.tool, tool.file, true, 37));
     EXPECT_EQ(repo.read(tool.file), tool.text);
     RunResult again = run_in(repo, {"adapters", "enable", tool.tool});
     EXPECT_EQ(again.out, enable_line(repo, tool.tool, tool.file, false, 0));
@@ -118,7 +118,7 @@ TEST(MoreToolsEnable, tools_that_share_agents_skills_get_each_skill_installed_on
   for (const std::string tool : {"codex", "gemini-cli", "copilot-cli", "qwen-code"}) {
     lines.push_back(run_in(repo, {"adapters", "enable", tool}).out);
   }
-  EXPECT_TRUE(lines[0].ends_with(", 31 skill(s) installed\n")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(", 37 skill(s) installed\n")) << lines[0];
   for (std::size_t i = 1; i < lines.size(); ++i) {
     EXPECT_TRUE(lines[i].ends_with(" updated, 0 skill(s) installed\n")) << lines[i];
   }
@@ -126,7 +126,7 @@ TEST(MoreToolsEnable, tools_that_share_agents_skills_get_each_skill_installed_on
   for (const auto& entry : fs::directory_iterator(repo / ".agents/skills")) {
     skills += fs::is_regular_file(entry.path() / "SKILL.md") ? 1 : 0;
   }
-  EXPECT_EQ(skills, 31U);
+  EXPECT_EQ(skills, 37U);
   EXPECT_FALSE(fs::exists(repo / ".claude"));
   EXPECT_EQ(run_in(repo, {"update"}).out,
             "quillstead update: 0 suite(s) updated, 4 adapter(s) resynced\n");

@@ -49,8 +49,8 @@ TEST(Output, control_characters_from_the_configuration_are_escaped) {
 
 TEST(Output, control_characters_in_file_names_are_escaped) {
   TempDir dir;
-  const std::string name = "\x1b[2K\rquillstead check: 31 standards, no problems\n";
-  const std::string escaped = "\\u001b[2K\\u000dquillstead check: 31 standards, no problems\\u000a";
+  const std::string name = "\x1b[2K\rquillstead check: 44 standards, no problems\n";
+  const std::string escaped = "\\u001b[2K\\u000dquillstead check: 44 standards, no problems\\u000a";
   fs::create_directories(dir / "docs/quillstead" / name);
   fs::create_symlink("..", dir / "docs/quillstead" / name / "up");
   RunResult result = run_in(dir.path(), {"check"});
@@ -67,7 +67,7 @@ TEST(Output, control_characters_in_file_names_are_escaped) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "quillstead adapters enable codex: quillstead.yaml updated, " +
                             dir.path().string() + "/" + escaped +
-                            "/.codex/hooks.json updated, 31 skill(s) installed\n");
+                            "/.codex/hooks.json updated, 37 skill(s) installed\n");
 }
 
 TEST(Output, control_characters_in_arguments_are_escaped_in_usage_errors) {

@@ -46,7 +46,7 @@ TEST_P(RemovedDirectory, command_works_against_the_relative_root) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, RemovedDirectory,
     ::testing::Values(
-        RemovedCase{"check", {"check"}, 0, "quillstead check: 31 standards, no problems\n", ""},
+        RemovedCase{"check", {"check"}, 0, "quillstead check: 44 standards, no problems\n", ""},
         RemovedCase{
             "context",
             {"context"},
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         RemovedCase{"doctor",
                     {"doctor"},
                     0,
-                    "quillstead doctor: 31 standards, adapters enabled: none\n",
+                    "quillstead doctor: 44 standards, adapters enabled: none\n",
                     ""},
         RemovedCase{"update",
                     {"update"},

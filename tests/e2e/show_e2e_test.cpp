@@ -29,6 +29,7 @@ TEST(Show, prints_a_repository_document_byte_for_byte) {
 
 TEST(Show, prints_the_embedded_document_of_a_built_in_standard) {
   TempDir dir;
+  dir.write("quillstead.yaml", "version: 1\nsuites: [recommended@1]\n");
   const RunResult result = run_in(dir, {"show", "naming"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");

@@ -8,6 +8,7 @@
 using quillstead::e2e::run_in;
 using quillstead::e2e::RunResult;
 using quillstead::e2e::snapshot_tree;
+using quillstead::e2e::standard_text;
 using quillstead::e2e::TempDir;
 
 namespace {
@@ -87,15 +88,15 @@ TEST_P(UpdatePins, counts_outdated_pins_and_rewrites_only_those) {
 INSTANTIATE_TEST_SUITE_P(
     Pins, UpdatePins,
     ::testing::Values(
-        PinCase{"current_pin", "[recommended@1]", 0, ""},
-        PinCase{"current_pin_twice_is_not_outdated", "[recommended@1, recommended@1]", 0, ""},
-        PinCase{"lower_version", "[recommended@0]", 1, "version: 1\nsuites:\n- recommended@1\n"},
+        PinCase{"current_pin", "[recommended@2]", 0, ""},
+        PinCase{"current_pin_twice_is_not_outdated", "[recommended@2, recommended@2]", 0, ""},
+        PinCase{"lower_version", "[recommended@0]", 1, "version: 1\nsuites:\n- recommended@2\n"},
         PinCase{"outdated_pin_twice", "[recommended@0, recommended@0]", 2,
-                "version: 1\nsuites:\n- recommended@1\n"},
-        PinCase{"order_kept_and_repeats_dropped", "[recommended@0, recommended@1, recommended@00]",
-                2, "version: 1\nsuites:\n- recommended@1\n"},
+                "version: 1\nsuites:\n- recommended@2\n"},
+        PinCase{"order_kept_and_repeats_dropped", "[recommended@0, recommended@2, recommended@00]",
+                2, "version: 1\nsuites:\n- recommended@2\n"},
         // A newer pin is not moved down; like any unknown pin it fails as in `check`.
-        PinCase{"higher_version", "[recommended@2]", 0, "", "unknown suite: recommended@2"},
+        PinCase{"higher_version", "[recommended@3]", 0, "", "unknown suite: recommended@3"},
         PinCase{"empty_version", "['recommended@']", 0, "", "unknown suite: recommended@"},
         PinCase{"pin_without_version", "[recommended]", 0, "", "unknown suite: recommended"},
         PinCase{"other_suite", "[recommended@0, other@2]", 0, "", "unknown suite: other@2"}),
@@ -108,16 +109,16 @@ TEST(Update, outdated_setup_loads_again_and_gets_its_skills) {
   dir.write("quillstead.yaml", "version: 1\nsuites: [recommended@0]\nadapters: {codex: true}\n");
   expect_update(dir, 1, 1);
   EXPECT_EQ(dir.read("quillstead.yaml"),
-            "version: 1\nsuites:\n- recommended@1\nadapters:\n  codex: true\n");
+            "version: 1\nsuites:\n- recommended@2\nadapters:\n  codex: true\n");
   EXPECT_TRUE(fs::exists(dir / ".agents/skills/simplify/SKILL.md"));
   EXPECT_TRUE(fs::exists(dir / ".codex/hooks.json"));
-  EXPECT_EQ(run_in(dir, {"check"}).out, "quillstead check: 32 standards, no problems\n");
+  EXPECT_EQ(run_in(dir, {"check"}).out, "quillstead check: 45 standards, no problems\n");
 }
 
 TEST(Update, resyncs_every_enabled_adapter_and_then_has_nothing_to_do) {
   TempDir dir;
   dir.write("quillstead.yaml",
-            "version: 1\nsuites: [recommended@1]\nadapters: {codex: true, claude-code: true}\n");
+            "version: 1\nsuites: [recommended@2]\nadapters: {codex: true, claude-code: true}\n");
   expect_update(dir, 0, 2);
   EXPECT_TRUE(fs::exists(dir / ".claude/settings.json"));
   EXPECT_TRUE(fs::exists(dir / ".claude/skills/simplify/SKILL.md"));
@@ -126,7 +127,7 @@ TEST(Update, resyncs_every_enabled_adapter_and_then_has_nothing_to_do) {
   EXPECT_TRUE(fs::exists(dir / "docs/quillstead/example.md"));
   // Every adapter was already recorded, so the configuration keeps its bytes.
   EXPECT_EQ(dir.read("quillstead.yaml"),
-            "version: 1\nsuites: [recommended@1]\nadapters: {codex: true, claude-code: true}\n");
+            "version: 1\nsuites: [recommended@2]\nadapters: {codex: true, claude-code: true}\n");
 
   const auto before = snapshot_tree(dir.path());
   expect_update(dir, 0, 2);
@@ -135,7 +136,7 @@ TEST(Update, resyncs_every_enabled_adapter_and_then_has_nothing_to_do) {
 
 TEST(Update, adds_the_tool_use_entry_to_hook_files_written_before_it) {
   TempDir dir;
-  dir.write("quillstead.yaml", "version: 1\nsuites: [recommended@1]\nadapters: {codex: true}\n");
+  dir.write("quillstead.yaml", "version: 1\nsuites: [recommended@2]\nadapters: {codex: true}\n");
   dir.write(".codex/hooks.json",
             "{\"hooks\":{\"UserPromptSubmit\":[{\"hooks\":[{\"command\":\"quillstead adapter-hook "
             "codex --event user-prompt-submit\",\"type\":\"command\"}]}]}}");
@@ -200,6 +201,56 @@ TEST(Update, configuration_that_does_not_load_fails) {
   TempDir other;
   fs::create_directories(other / "quillstead.yaml");
   expect_update_failure(other, "Is a directory (os error 21)");
+}
+
+// Moving recommended@1 to the newest suite says what the move changes, and
+// --dry-run says the same while writing nothing.
+TEST(Update, moving_a_pin_reports_what_changes_and_dry_run_writes_nothing) {
+  TempDir dir;
+  dir.write("quillstead.yaml", "version: 1\nsuites: [recommended@1]\nadapters: {codex: true}\n");
+  const auto before = snapshot_tree(dir.path());
+
+  const RunResult dry = run_in(dir, {"update", "--dry-run"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.err, "");
+  const std::string dry_first = "quillstead update --dry-run: 1 suite(s) to update, "
+                                "1 adapter(s) to resync; nothing written\n";
+  ASSERT_EQ(dry.out.rfind(dry_first, 0), 0U) << dry.out;
+  EXPECT_EQ(snapshot_tree(dir.path()), before);
+
+  const RunResult real = run_in(dir, {"update"});
+  EXPECT_EQ(real.status, 0) << real.err;
+  ASSERT_EQ(real.out.rfind(update_line(1, 1), 0), 0U) << real.out;
+  const std::string changes = real.out.substr(update_line(1, 1).size());
+  EXPECT_EQ(dry.out.substr(dry_first.size()), changes);
+  EXPECT_EQ(changes.rfind("recommended@1 -> recommended@2:\n  standards added (13): ", 0), 0U)
+      << changes;
+  EXPECT_NE(changes.find("safe-database-migrations"), std::string::npos) << changes;
+  EXPECT_NE(changes.find("\n  skills added (6): "), std::string::npos) << changes;
+  EXPECT_EQ(changes.find("removed"), std::string::npos) << changes;
+  EXPECT_TRUE(changes.ends_with("\n"));
+  EXPECT_EQ(dir.read("quillstead.yaml"),
+            "version: 1\nsuites:\n- recommended@2\nadapters:\n  codex: true\n");
+
+  // Moved once, nothing is left to report.
+  expect_update(dir, 0, 1);
+}
+
+// A standard of the repository's own with an id that the newer suite brings
+// would make the repository fail to load: the move is refused, nothing written.
+TEST(Update, a_move_that_would_break_the_repository_is_refused) {
+  TempDir dir;
+  dir.write("quillstead.yaml", "version: 1\nsuites: [recommended@1]\n");
+  dir.write("docs/quillstead/test-first.md", standard_text("test-first"));
+  const auto before = snapshot_tree(dir.path());
+  const std::string message =
+      "moving the suite pins would break this repository: invalid standard graph: duplicate "
+      "standard id: test-first; nothing was changed";
+  expect_update_failure(dir, message);
+  const RunResult dry = run_in(dir, {"update", "--dry-run"});
+  EXPECT_EQ(dry.status, 1);
+  EXPECT_EQ(dry.err, "quillstead update: " + message + "\n");
+  EXPECT_EQ(snapshot_tree(dir.path()), before);
 }
 
 } // namespace

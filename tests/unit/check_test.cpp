@@ -13,8 +13,9 @@ TEST(LoadSuiteSkills, repeated_pin_adds_its_skills_once) {
   Config config;
   config.suites = {"recommended@1", "recommended@1", "other@1", "recommended@1"};
   const std::vector<Skill> skills = load_suite_skills(config);
-  ASSERT_EQ(skills.size(), suite::recommended().skill_ids.size());
-  EXPECT_EQ(skills.front().id, suite::recommended().skill_ids.front());
+  const suite::Suite& pinned = *suite::find_suite("recommended@1");
+  ASSERT_EQ(skills.size(), pinned.skill_ids.size());
+  EXPECT_EQ(skills.front().id, pinned.skill_ids.front());
 }
 
 // The folder a pattern's documents are found in is its leading components

@@ -1,4 +1,5 @@
 #include "config.hpp"
+#include "suite.hpp"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -17,15 +18,22 @@ Config parsed(std::string_view text) {
   return config ? *config : Config{};
 }
 
-TEST(DefaultConfig, pins_the_recommended_suite_and_default_pattern) {
+// No file and a fresh `init` are the same configuration.
+TEST(DefaultConfig, is_what_init_writes_with_the_default_pattern) {
   const Config config = Config::default_config();
   EXPECT_EQ(config.version, 1U);
-  EXPECT_EQ(config.suites, Strings{"recommended@1"});
+  EXPECT_EQ(config.suites, Strings{std::string(suite::k_recommended_pin)});
   EXPECT_EQ(config.standards, Strings{"docs/quillstead/**/*.md"});
   EXPECT_TRUE(config.adapters.empty());
-  EXPECT_EQ(config.reinject_after_prompts, 0U);
-  EXPECT_EQ(config.keyword_forms, KeywordForms::exact);
-  EXPECT_FALSE(config.session_index);
+  EXPECT_EQ(config.reinject_after_prompts, 8U);
+  EXPECT_EQ(config.keyword_forms, KeywordForms::inflected);
+  EXPECT_TRUE(config.session_index);
+  Config written = parsed(std::string(k_default_config_text));
+  written.standards = config.standards;
+  EXPECT_EQ(written.suites, config.suites);
+  EXPECT_EQ(written.reinject_after_prompts, config.reinject_after_prompts);
+  EXPECT_EQ(written.keyword_forms, config.keyword_forms);
+  EXPECT_EQ(written.session_index, config.session_index);
 }
 
 TEST(ParseConfig, reads_the_text_init_writes) {

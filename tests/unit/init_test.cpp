@@ -13,7 +13,16 @@ namespace {
 
 constexpr const char* k_example = "docs/quillstead/example.md";
 
-const std::string k_expected_config = "version: 1\nsuites: [recommended@1]\n";
+const std::string k_expected_config =
+    "version: 1\n"
+    "# The built-in standards and skills; `quillstead update` moves the pin to a newer suite.\n"
+    "suites: [recommended@2]\n"
+    "# A keyword also matches the plural, past and -ing forms of its last word.\n"
+    "keyword-forms: inflected\n"
+    "# At a session's start, the agent gets a list of the other standards it can read.\n"
+    "session-index: true\n"
+    "# A standard or skill given in a session is given again only this many prompts later.\n"
+    "reinject-after-prompts: 8\n";
 
 } // namespace
 
@@ -24,7 +33,6 @@ TEST(RunInit, empty_directory_gets_both_starter_files) {
   EXPECT_TRUE(report->config_created);
   EXPECT_TRUE(report->example_created);
 
-  EXPECT_EQ(k_expected_config.size(), 35U);
   // Its exact bytes are checked where the built program writes it (init_e2e_test).
   EXPECT_EQ(k_example_standard_text.size(), 432U);
   EXPECT_EQ(repo.read("quillstead.yaml"), k_expected_config);
@@ -38,7 +46,7 @@ TEST(RunInit, starter_files_read_as_a_configuration_and_a_standard) {
   auto config = parse_config(repo.read("quillstead.yaml"));
   ASSERT_TRUE(config) << config.error().message;
   EXPECT_EQ(config->version, 1U);
-  EXPECT_EQ(config->suites, std::vector<std::string>{"recommended@1"});
+  EXPECT_EQ(config->suites, std::vector<std::string>{"recommended@2"});
   EXPECT_TRUE(config->standards.empty());
 
   auto standard = parse_standard(repo.read(k_example), repo / k_example);

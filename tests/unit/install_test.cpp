@@ -80,15 +80,15 @@ TEST(EnableAdapter, empty_directory_gets_config_hooks_and_all_skills) {
   EXPECT_TRUE(report.hooks_updated);
   EXPECT_EQ(report.hook_config_path, repo / ".claude/settings.json");
   const std::vector<Skill> skills = suite::skills(suite::recommended());
-  ASSERT_EQ(skills.size(), 31U);
-  ASSERT_EQ(report.skills_installed.size(), 31U);
+  ASSERT_EQ(report.skills_installed.size(), skills.size());
   for (std::size_t i = 0; i < skills.size(); ++i) {
     EXPECT_EQ(report.skills_installed[i], skills[i].id);
     EXPECT_EQ(repo.read(".claude/skills/" + skills[i].id + "/SKILL.md"), skill_text(skills[i]));
   }
 
   EXPECT_EQ(repo.read("quillstead.yaml"),
-            "version: 1\nsuites:\n- recommended@1\nadapters:\n  claude-code: true\n");
+            "version: 1\nsuites:\n- recommended@2\nkeyword-forms: inflected\nsession-index: true\n"
+            "reinject-after-prompts: 8\nadapters:\n  claude-code: true\n");
   EXPECT_TRUE(repo.has("docs/quillstead/example.md"));
   EXPECT_EQ(repo.read(".claude/settings.json"), settings_for("claude-code"));
 }
@@ -115,11 +115,13 @@ TEST(EnableAdapter, codex_after_claude_code_joins_the_same_adapters_mapping) {
   EXPECT_TRUE(report.config_updated);
   EXPECT_TRUE(report.hooks_updated);
   EXPECT_EQ(report.hook_config_path, repo / ".codex/hooks.json");
-  EXPECT_EQ(report.skills_installed.size(), 31U);
-  EXPECT_EQ(repo.read("quillstead.yaml"), "version: 1\nsuites:\n- recommended@1\nadapters:\n"
-                                          "  claude-code: true\n  codex: true\n");
+  EXPECT_EQ(report.skills_installed.size(), suite::recommended().skill_ids.size());
+  EXPECT_EQ(repo.read("quillstead.yaml"),
+            "version: 1\nsuites:\n- recommended@2\nkeyword-forms: inflected\n"
+            "session-index: true\nreinject-after-prompts: 8\n"
+            "adapters:\n  claude-code: true\n  codex: true\n");
   EXPECT_EQ(repo.read(".codex/hooks.json"), settings_for("codex"));
-  EXPECT_EQ(repo.list(".agents/skills").size(), 31U);
+  EXPECT_EQ(repo.list(".agents/skills").size(), suite::recommended().skill_ids.size());
 }
 
 TEST(EnableAdapter, unknown_tool_fails_before_touching_any_file) {

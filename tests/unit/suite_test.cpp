@@ -31,8 +31,11 @@ TEST(ParsePin, splits_at_the_last_at_sign) {
 
 TEST(FindSuite, knows_only_the_exact_current_pin) {
   EXPECT_EQ(find_suite(k_recommended_pin), &recommended());
-  for (const std::string pin : {"recommended@0", "recommended@2", "recommended@01", "recommended",
-                                "Recommended@1", " recommended@1", "recommended@1 ", ""}) {
+  // Every version ever shipped stays built in.
+  ASSERT_NE(find_suite("recommended@1"), nullptr);
+  EXPECT_EQ(find_suite("recommended@1")->pin, "recommended@1");
+  for (const std::string pin : {"recommended@0", "recommended@3", "recommended@01", "recommended",
+                                "Recommended@2", " recommended@2", "recommended@2 ", ""}) {
     EXPECT_EQ(find_suite(pin), nullptr) << pin;
   }
 }
@@ -42,7 +45,8 @@ TEST(NewerPin, moves_only_a_readable_lower_version_of_a_known_suite) {
   const std::pair<std::string, std::optional<std::string_view>> cases[] = {
       {"recommended@0", k_recommended_pin},
       {"recommended@000", k_recommended_pin},
-      {"recommended@1", std::nullopt},
+      {"recommended@1", k_recommended_pin},
+      {"recommended@2", std::nullopt},
       {"recommended@18446744073709551616", std::nullopt},
       {"recommended@+0", std::nullopt},
       {"@0", std::nullopt},

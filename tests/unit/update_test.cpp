@@ -23,13 +23,14 @@ using Names = std::vector<std::string>;
 
 TEST(UpdatedSuites, gives_the_current_pin_for_each_lower_version_of_the_suite) {
   const std::pair<Names, Names> cases[] = {
-      {{"recommended@1", "recommended", "other@2", "recommended1"}, {}},
-      {{"recommended@0"}, {"recommended@1"}},
-      {{"recommended@00", "recommended@0"}, {"recommended@1", "recommended@1"}},
+      {{"recommended@2", "recommended", "other@2", "recommended1"}, {}},
+      {{"recommended@0"}, {"recommended@2"}},
+      {{"recommended@1"}, {"recommended@2"}},
+      {{"recommended@00", "recommended@0"}, {"recommended@2", "recommended@2"}},
       // Newer, empty or unreadable versions are not moved down.
-      {{"recommended@2", "recommended@", "recommended@-1", "recommended@0x", "recommended@ 0"}, {}},
-      {{"recommended@0", "recommended@1", "recommended@0"}, {"recommended@1", "recommended@1"}},
-      {{"a@b@recommended@1", "recommended@1@2"}, {}},
+      {{"recommended@3", "recommended@", "recommended@-1", "recommended@0x", "recommended@ 0"}, {}},
+      {{"recommended@0", "recommended@2", "recommended@0"}, {"recommended@2", "recommended@2"}},
+      {{"a@b@recommended@2", "recommended@2@2"}, {}},
   };
   for (const auto& [pins, expected] : cases) {
     EXPECT_EQ(updated_suites(pins), expected) << testing::PrintToString(pins);
@@ -46,25 +47,25 @@ TEST(UpdateRepository, without_config_does_nothing) {
 
 TEST(UpdateRepository, init_config_without_adapters_stays_as_it_is) {
   TempDir repo;
-  repo.write("quillstead.yaml", "version: 1\nsuites: [recommended@1]\n");
+  repo.write("quillstead.yaml", "version: 1\nsuites: [recommended@2]\n");
   const UpdateReport report = update(repo);
   EXPECT_TRUE(report.suites_updated.empty());
   EXPECT_TRUE(report.adapters_resynced.empty());
-  EXPECT_EQ(repo.read("quillstead.yaml"), "version: 1\nsuites: [recommended@1]\n");
+  EXPECT_EQ(repo.read("quillstead.yaml"), "version: 1\nsuites: [recommended@2]\n");
   EXPECT_FALSE(repo.has("docs"));
 }
 
 TEST(UpdateRepository, outdated_pins_are_written_as_the_current_pin) {
   const std::tuple<std::string, std::size_t, std::string> cases[] = {
-      {"version: 1\nsuites: [recommended@1, recommended@0]\n", 1,
-       "version: 1\nsuites:\n- recommended@1\n"},
+      {"version: 1\nsuites: [recommended@2, recommended@0]\n", 1,
+       "version: 1\nsuites:\n- recommended@2\n"},
       {"suites:\n- recommended@0\n- recommended@0\nversion: 1\n", 2,
-       "suites:\n- recommended@1\nversion: 1\n"},
+       "suites:\n- recommended@2\nversion: 1\n"},
   };
   for (const auto& [before, count, after] : cases) {
     TempDir repo;
     repo.write("quillstead.yaml", before);
-    EXPECT_EQ(update(repo).suites_updated, Names(count, "recommended@1")) << before;
+    EXPECT_EQ(update(repo).suites_updated, Names(count, "recommended@2")) << before;
     EXPECT_EQ(repo.read("quillstead.yaml"), after);
   }
 }
@@ -74,22 +75,22 @@ TEST(UpdateRepository, resyncs_enabled_adapters_in_name_order) {
   repo.write("quillstead.yaml",
              "version: 1\nsuites: [recommended@0]\nadapters: {codex: true, claude-code: true}\n");
   const UpdateReport report = update(repo);
-  EXPECT_EQ(report.suites_updated, Names{"recommended@1"});
+  EXPECT_EQ(report.suites_updated, Names{"recommended@2"});
   EXPECT_EQ(report.adapters_resynced, (Names{"claude-code", "codex"}));
-  EXPECT_EQ(repo.read("quillstead.yaml"), "version: 1\nsuites:\n- recommended@1\nadapters:\n"
+  EXPECT_EQ(repo.read("quillstead.yaml"), "version: 1\nsuites:\n- recommended@2\nadapters:\n"
                                           "  codex: true\n  claude-code: true\n");
   EXPECT_TRUE(repo.has(".claude/settings.json"));
   EXPECT_TRUE(repo.has(".codex/hooks.json"));
   EXPECT_TRUE(repo.has("docs/quillstead/example.md"));
   // The rewritten pin is the one the skills come from.
-  EXPECT_EQ(repo.list(".agents/skills").size(), 31U);
+  EXPECT_EQ(repo.list(".agents/skills").size(), suite::recommended().skill_ids.size());
 }
 
 TEST(UpdateRepository, skips_disabled_adapters_and_restores_edited_skills) {
   TempDir repo;
-  repo.write("quillstead.yaml", "version: 1\nsuites: [recommended@1]\n");
+  repo.write("quillstead.yaml", "version: 1\nsuites: [recommended@2]\n");
   ASSERT_TRUE(adapters::enable_adapter(repo.path(), "codex"));
-  repo.write("quillstead.yaml", "version: 1\nsuites: [recommended@1]\n"
+  repo.write("quillstead.yaml", "version: 1\nsuites: [recommended@2]\n"
                                 "adapters: {claude-code: false, codex: true}\n");
   const std::string skill = suite::skills(suite::recommended()).front().id;
   const std::string file = ".agents/skills/" + skill + "/SKILL.md";
@@ -115,7 +116,7 @@ TEST(UpdateRepository, unknown_adapter_fails_before_anything_is_written) {
 // `check` fails, and the file keeps every pin, a newer one included.
 TEST(UpdateRepository, pins_it_cannot_move_fail_as_check_does) {
   const std::pair<std::string, std::string> cases[] = {
-      {"version: 1\nsuites: [recommended@2]\n", "unknown suite: recommended@2"},
+      {"version: 1\nsuites: [recommended@3]\n", "unknown suite: recommended@3"},
       {"version: 1\nsuites: [recommended@0, other@2]\n", "unknown suite: other@2"},
       {"version: 1\nsuites: [recomended@1]\nadapters: {codex: true}\n",
        "unknown suite: recomended@1"},
