@@ -26,6 +26,7 @@ set(quillstead_core_sources
   src/core/standard.cpp
   src/core/suite.cpp
   src/core/suite_changes.cpp
+  src/core/text_list.cpp
   src/core/update.cpp
   src/core/write_plan.cpp
   src/core/written_paths.cpp
@@ -76,6 +77,7 @@ set(quillstead_catalog_compiler_sources
   src/catalog_compiler/catalog_source.cpp
   src/core/skill.cpp
   src/core/standard.cpp
+  src/core/text_list.cpp
   src/core/diagnostics/document_position.cpp
   src/core/util/file_io.cpp
   src/core/util/utf8.cpp

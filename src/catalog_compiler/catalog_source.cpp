@@ -25,7 +25,9 @@ public:
     }
   }
 
-  void operator()(const std::vector<std::string>& list) {
+  void operator()(const std::vector<std::string>& list) { (*this)(TextList(list)); }
+
+  void operator()(const TextList& list) {
     const std::uint32_t first = m_source.add_items(list);
     CatalogSource::FieldRow& field = add();
     field.first_item = first;
@@ -127,9 +129,9 @@ CatalogSource::TextRef CatalogSource::place(std::string_view text) {
   return placed;
 }
 
-std::uint32_t CatalogSource::add_items(const std::vector<std::string>& items) {
+std::uint32_t CatalogSource::add_items(const TextList& items) {
   const auto first = static_cast<std::uint32_t>(m_items.size());
-  for (const std::string& item : items) {
+  for (const std::string_view item : items) {
     m_items.push_back(place(item));
   }
   return first;

@@ -40,7 +40,7 @@ private:
   // Places a text in the block, reusing an equal text placed before or a part
   // of the current document's source, so each byte of the catalog is held once.
   TextRef place(std::string_view text);
-  std::uint32_t add_items(const std::vector<std::string>& items);
+  std::uint32_t add_items(const TextList& items);
   DocumentRow begin_document(std::string_view source, std::string_view id);
 
   std::string m_block;

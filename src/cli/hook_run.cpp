@@ -84,13 +84,18 @@ struct HookRepository {
   std::vector<Skill> skills;
 };
 
-std::optional<HookRepository> load_hook_repository(const std::filesystem::path& root) {
+// A hook run ends right after its answer, so what it loads is kept until the
+// process ends rather than taken apart record by record first, which cost
+// about a tenth of a prompt's run. It stays reachable, so it is no leak.
+const HookRepository* load_hook_repository(const std::filesystem::path& root) {
   auto loaded = load_repository(root);
   if (!loaded) {
-    return std::nullopt;
+    return nullptr;
   }
   auto skills = load_suite_skills(loaded->config);
-  return HookRepository{std::move(loaded->graph), std::move(loaded->config), std::move(skills)};
+  static const HookRepository* kept = nullptr;
+  kept = new HookRepository{std::move(loaded->graph), std::move(loaded->config), std::move(skills)};
+  return kept;
 }
 
 // Comes before every matching tool call, which waits for it: a call that

@@ -13,7 +13,8 @@
 namespace quillstead::cli {
 namespace {
 
-void append_string_array(std::string& out, const std::vector<std::string>& items) {
+// `items`: a vector of strings or a TextList.
+template <typename Texts> void append_string_array(std::string& out, const Texts& items) {
   out += '[';
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) {

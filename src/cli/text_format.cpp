@@ -11,13 +11,15 @@
 namespace quillstead::cli {
 namespace {
 
-std::string joined(const std::vector<std::string>& items) {
+// `items`: a vector of strings or a TextList.
+template <typename Texts> std::string joined(const Texts& items) {
   if (items.empty()) {
     return "none";
   }
   std::string text;
-  for (const std::string& item : items) {
-    text += (text.empty() ? "" : ", ") + item;
+  for (const std::string_view item : items) {
+    text += (text.empty() ? "" : ", ");
+    text += item;
   }
   return text;
 }

@@ -19,7 +19,7 @@ const Tables& data() {
 // Fills a record's fields from a document's, in catalog_fields order.
 class FieldReader {
 public:
-  explicit FieldReader(std::span<const FieldRow> fields) : m_fields(fields) {}
+  explicit FieldReader(std::span<const FieldRow> fields) : m_fields(fields), m_tables(data()) {}
 
   void operator()(std::string& value) { value = text(next().text); }
   void operator()(std::filesystem::path& path) { path = text(next().text); }
@@ -34,6 +34,18 @@ public:
     }
   }
 
+  // The catalog's texts are static, so a list refers to them.
+  void operator()(TextList& list) {
+    const FieldRow& field = next();
+    std::vector<std::string_view> texts;
+    texts.reserve(field.item_count);
+    const char* block = m_tables.block.data();
+    for (const TextRef item : m_tables.items.subspan(field.first_item, field.item_count)) {
+      texts.emplace_back(block + item.offset, item.size);
+    }
+    list = TextList::of_static(std::move(texts));
+  }
+
   void operator()(std::optional<std::string>& value) {
     const FieldRow& field = next();
     if (field.present) {
@@ -45,6 +57,7 @@ private:
   const FieldRow& next() { return m_fields[m_next++]; }
 
   std::span<const FieldRow> m_fields;
+  const Tables& m_tables;
   std::size_t m_next = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "config.hpp"
 
+#include "suite.hpp"
+
 // The diagnostics follow the conventions of the YAML deserializer the file format
 // grew up with, so messages read the same as users already know them: a path to the
 // value ("suites[0]: "), "invalid type: {found}, expected {expected}", and
@@ -305,11 +307,17 @@ std::string_view keyword_forms_name(KeywordForms forms) {
   return forms == KeywordForms::inflected ? "inflected" : "exact";
 }
 
+// What k_default_config_text says, built without reading it (a hook run in a
+// repository without quillstead.yaml does this on every prompt); a unit test
+// holds the two equal.
 Config Config::default_config() {
-  // The text is the program's own and parses; a test holds it to that.
-  auto parsed = parse_config(k_default_config_text);
-  Config config = parsed ? std::move(*parsed) : Config{};
+  Config config;
+  config.version = 1;
+  config.suites = {std::string(suite::k_recommended_pin)};
   config.standards = {std::string(k_default_standards_pattern)};
+  config.keyword_forms = KeywordForms::inflected;
+  config.session_index = true;
+  config.reinject_after_prompts = 8;
   return config;
 }
 

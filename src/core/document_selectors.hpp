@@ -3,8 +3,7 @@
 // What selects a standard or a skill: the same record for both, read from the
 // document's front matter.
 
-#include <string>
-#include <vector>
+#include "text_list.hpp"
 
 namespace quillstead {
 
@@ -14,8 +13,8 @@ namespace quillstead {
 // for every document, and the built-in documents serve repositories that set
 // it differently, so the selection query carries it.
 struct Selectors {
-  std::vector<std::string> keywords; // whole words or phrases, any letter case
-  std::vector<std::string> paths;    // globs, relative to the repository root
+  TextList keywords; // whole words or phrases, any letter case
+  TextList paths;    // globs, relative to the repository root
 
   bool operator==(const Selectors&) const = default;
 };

@@ -13,7 +13,7 @@ namespace {
 struct Match {
   enum class Cause { must_read, keyword, path };
   Cause cause = Cause::must_read;
-  const std::string* keyword_or_glob = nullptr;
+  std::string_view keyword_or_glob;
   const std::string* path = nullptr;
   std::optional<std::string_view> keyword_form; // another form of the keyword that the prompt used
 };
@@ -24,12 +24,12 @@ std::string reason_text(const Match& match) {
     break;
   case Match::Cause::keyword:
     if (match.keyword_form) {
-      return "keyword `" + *match.keyword_or_glob + "` (as `" + std::string(*match.keyword_form) +
-             "`)";
+      return "keyword `" + std::string(match.keyword_or_glob) + "` (as `" +
+             std::string(*match.keyword_form) + "`)";
     }
-    return "keyword `" + *match.keyword_or_glob + "`";
+    return "keyword `" + std::string(match.keyword_or_glob) + "`";
   case Match::Cause::path:
-    return "path `" + *match.keyword_or_glob + "` matched `" + *match.path + "`";
+    return "path `" + std::string(match.keyword_or_glob) + "` matched `" + *match.path + "`";
   }
   return "must-read";
 }
@@ -38,18 +38,17 @@ std::string reason_text(const Match& match) {
 // first glob that matches it. Glob by glob, so that each is looked up once
 // however many paths a tool call names: a glob only needs to try the paths
 // before the best match found so far.
-std::optional<Match> first_path_match(std::span<const std::string> paths,
-                                      const std::vector<std::string>& globs) {
+std::optional<Match> first_path_match(std::span<const std::string> paths, const TextList& globs) {
   std::optional<Match> best;
   std::size_t best_index = paths.size();
   if (paths.empty()) {
     return best; // no glob is compiled for a prompt alone
   }
-  for (const std::string& pattern : globs) {
+  for (const std::string_view pattern : globs) {
     const auto glob = compiled_glob(pattern);
     for (std::size_t i = 0; glob && i < best_index; ++i) {
       if (glob->matches(paths[i])) {
-        best = Match{Match::Cause::path, &pattern, &paths[i], std::nullopt};
+        best = Match{Match::Cause::path, pattern, &paths[i], std::nullopt};
         best_index = i;
       }
     }
@@ -75,7 +74,7 @@ struct PreparedQuery {
 std::optional<Match> selectors_match(const Selectors& selectors, const PreparedQuery& query) {
   if (query.prompt) {
     if (const auto found = first_keyword_match(*query.prompt, selectors.keywords)) {
-      return Match{Match::Cause::keyword, found->keyword, nullptr, found->as_form};
+      return Match{Match::Cause::keyword, *found->keyword, nullptr, found->as_form};
     }
   }
   return first_path_match(query.query.paths, selectors.paths);

@@ -267,6 +267,15 @@ std::shared_ptr<const glob::Pattern> compiled_glob(std::string_view pattern) {
   });
 }
 
+namespace {
+
+std::size_t pair_index(char first, char second) {
+  return static_cast<std::size_t>(static_cast<unsigned char>(first)) << 8U |
+         static_cast<unsigned char>(second);
+}
+
+} // namespace
+
 KeywordPrompt::KeywordPrompt(std::string_view text, KeywordForms forms)
     : m_text(text), m_forms(forms) {
   m_folded.reserve(text.size());
@@ -274,6 +283,26 @@ KeywordPrompt::KeywordPrompt(std::string_view text, KeywordForms forms)
     m_folded += fold_ascii(character);
     m_ascii = m_ascii && is_ascii(character);
   }
+  for (std::size_t at = 1; at < m_folded.size(); ++at) {
+    m_pairs.set(pair_index(m_folded[at - 1], m_folded[at]));
+  }
+}
+
+bool KeywordPrompt::is_plain(char character) const {
+  return is_ascii(character) && (m_ascii || !has_non_ascii_case_partner(character));
+}
+
+bool KeywordPrompt::may_hold_pairs(std::string_view text) const {
+  for (std::size_t at = 1; at < text.size(); ++at) {
+    const char first = text[at - 1];
+    const char second = text[at];
+    // Which characters are plain is asked only of a pair the prompt lacks.
+    if (!m_pairs.test(pair_index(fold_ascii(first), fold_ascii(second))) && is_plain(first) &&
+        is_plain(second)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // A match is the keyword's characters, each compared case-insensitively. An
@@ -289,26 +318,36 @@ bool KeywordPrompt::may_contain(std::string_view keyword) const {
   return contains_folded(m_folded, keyword);
 }
 
-bool keyword_matches(std::string_view prompt, const std::vector<std::string>& keywords) {
+bool keyword_matches(std::string_view prompt, const TextList& keywords) {
   if (keywords.empty()) {
     return false;
   }
   return keyword_matches(KeywordPrompt(prompt), keywords);
 }
 
-bool keyword_matches(const KeywordPrompt& prompt, const std::vector<std::string>& keywords) {
+bool keyword_matches(const KeywordPrompt& prompt, const TextList& keywords) {
   return first_matching_keyword(prompt, keywords) != nullptr;
 }
 
-bool path_matches(std::string_view path, const std::vector<std::string>& patterns) {
+bool path_matches(std::string_view path, const TextList& patterns) {
   return first_matching_glob(path, patterns) != nullptr;
 }
 
 namespace {
 
+// False when no form of the keyword can occur in the prompt, judged by its
+// pairs of characters. Every form starts with the keyword without its last
+// character (the shared stem is the keyword or one character shorter).
+bool may_occur_quickly(const KeywordPrompt& prompt, std::string_view keyword) {
+  return keyword.empty() || prompt.may_hold_pairs(keyword.substr(0, keyword.size() - 1));
+}
+
 // False when no form of the keyword can occur in the prompt. Every form
 // starts with the shared stem, so the stem is what the prompt must contain.
 bool may_occur(const KeywordPrompt& prompt, std::string_view keyword) {
+  if (!may_occur_quickly(prompt, keyword)) {
+    return false;
+  }
   return prompt.may_contain(prompt.forms() == KeywordForms::exact ? keyword : shared_stem(keyword));
 }
 
@@ -316,10 +355,10 @@ bool may_occur(const KeywordPrompt& prompt, std::string_view keyword) {
 // keyword that the prompt must contain; a loop of its own per kind of forms
 // keeps the choice out of the loop, which the hook runs over every keyword.
 template <typename Searched>
-const std::string* first_occurring(const KeywordPrompt& prompt,
-                                   const std::vector<std::string>& keywords, Searched searched) {
-  for (const std::string& keyword : keywords) {
-    if (!prompt.may_contain(searched(keyword))) {
+const std::string_view* first_occurring(const KeywordPrompt& prompt, const TextList& keywords,
+                                        Searched searched) {
+  for (const std::string_view& keyword : keywords) {
+    if (!may_occur_quickly(prompt, keyword) || !prompt.may_contain(searched(keyword))) {
       continue;
     }
     const auto regex = compiled_keyword_regex(keyword, prompt.forms());
@@ -332,18 +371,17 @@ const std::string* first_occurring(const KeywordPrompt& prompt,
 
 } // namespace
 
-const std::string* first_matching_keyword(const KeywordPrompt& prompt,
-                                          const std::vector<std::string>& keywords) {
+const std::string_view* first_matching_keyword(const KeywordPrompt& prompt,
+                                               const TextList& keywords) {
   if (prompt.forms() == KeywordForms::exact) {
-    return first_occurring(prompt, keywords,
-                           [](const std::string& keyword) -> std::string_view { return keyword; });
+    return first_occurring(prompt, keywords, [](std::string_view keyword) { return keyword; });
   }
   return first_occurring(prompt, keywords, shared_stem);
 }
 
 std::optional<KeywordMatch> first_keyword_match(const KeywordPrompt& prompt,
-                                                const std::vector<std::string>& keywords) {
-  for (const std::string& keyword : keywords) {
+                                                const TextList& keywords) {
+  for (const std::string_view& keyword : keywords) {
     if (!may_occur(prompt, keyword)) {
       continue;
     }
@@ -357,9 +395,8 @@ std::optional<KeywordMatch> first_keyword_match(const KeywordPrompt& prompt,
   return std::nullopt;
 }
 
-const std::string* first_matching_glob(std::string_view path,
-                                       const std::vector<std::string>& patterns) {
-  for (const std::string& pattern : patterns) {
+const std::string_view* first_matching_glob(std::string_view path, const TextList& patterns) {
+  for (const std::string_view& pattern : patterns) {
     const auto glob = compiled_glob(pattern);
     if (glob && glob->matches(path)) {
       return &pattern;

@@ -4,8 +4,10 @@
 // process-wide cache of compiled patterns behind its own lock.
 
 #include "keyword_forms.hpp"
+#include "text_list.hpp"
 #include "util/glob.hpp"
 
+#include <bitset>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,42 +62,55 @@ public:
   // word or not; true when it may (or when the cheap check cannot tell).
   bool may_contain(std::string_view keyword) const;
 
+  // A quicker and weaker check of the same kind: false only when the text has
+  // two adjacent characters that the prompt never has side by side. The hook
+  // runs it over every keyword of every document, so it must cost next to nothing.
+  bool may_hold_pairs(std::string_view text) const;
+
 private:
+  // Whether the two characters can be told apart from every prompt character
+  // by their bytes alone (see may_contain).
+  bool is_plain(char character) const;
+
   std::string_view m_text;
   std::string m_folded;
+  std::bitset<65536> m_pairs; // each pair of adjacent folded bytes of the prompt
   bool m_ascii = true;
   KeywordForms m_forms = KeywordForms::exact;
 };
 
 // True when some keyword occurs in the prompt as a whole word or phrase,
 // compared case-insensitively. A keyword that does not compile never matches.
-bool keyword_matches(std::string_view prompt, const std::vector<std::string>& keywords);
+bool keyword_matches(std::string_view prompt, const TextList& keywords);
 
 // The same, for a prompt checked against the keywords of many documents, with
 // the prompt's keyword forms.
-bool keyword_matches(const KeywordPrompt& prompt, const std::vector<std::string>& keywords);
+bool keyword_matches(const KeywordPrompt& prompt, const TextList& keywords);
 
 // True when the whole path matches some glob pattern. Invalid patterns never match.
-bool path_matches(std::string_view path, const std::vector<std::string>& patterns);
+bool path_matches(std::string_view path, const TextList& patterns);
 
 // The first of the keywords, in list order, that keyword_matches would find in
 // the prompt; null when none does. `context --explain` names it.
-const std::string* first_matching_keyword(const KeywordPrompt& prompt,
-                                          const std::vector<std::string>& keywords);
+const std::string_view* first_matching_keyword(const KeywordPrompt& prompt,
+                                               const TextList& keywords);
+// The answer points into the list, so the list must outlive the call.
+const std::string_view* first_matching_keyword(const KeywordPrompt&, TextList&&) = delete;
 
 // The first matching keyword, as first_matching_keyword finds it, with the
 // other form of its last word that the prompt uses, when it uses one.
 struct KeywordMatch {
-  const std::string* keyword = nullptr;
+  const std::string_view* keyword = nullptr;
   std::optional<std::string_view> as_form; // points into the prompt's text
 };
 std::optional<KeywordMatch> first_keyword_match(const KeywordPrompt& prompt,
-                                                const std::vector<std::string>& keywords);
+                                                const TextList& keywords);
+std::optional<KeywordMatch> first_keyword_match(const KeywordPrompt&, TextList&&) = delete;
 
 // The first of the patterns, in list order, that matches the whole path; null
 // when none does.
-const std::string* first_matching_glob(std::string_view path,
-                                       const std::vector<std::string>& patterns);
+const std::string_view* first_matching_glob(std::string_view path, const TextList& patterns);
+const std::string_view* first_matching_glob(std::string_view, TextList&&) = delete;
 
 // Whether a keyword starts and ends with a word character (a letter, mark,
 // decimal digit or connector punctuation such as "_"), as the whole-word search

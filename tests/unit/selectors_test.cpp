@@ -15,6 +15,7 @@ using quillstead::KeywordForms;
 using quillstead::KeywordPrompt;
 using quillstead::path_matches;
 using quillstead::shared_stem;
+using quillstead::TextList;
 using quillstead::word_forms;
 using quillstead::WordForms;
 
@@ -168,10 +169,10 @@ TEST(KeywordMatches, inflected_forms_add_the_forms_of_the_last_word_only) {
 
 TEST(FirstKeywordMatch, names_the_form_the_prompt_used) {
   const KeywordPrompt inflected("We TESTED the tests, then a test", KeywordForms::inflected);
-  const std::vector<std::string> keywords = {"lint", "test"};
+  const TextList keywords = {"lint", "test"};
   const auto match = first_keyword_match(inflected, keywords);
   ASSERT_TRUE(match);
-  EXPECT_EQ(match->keyword, &keywords[1]);
+  EXPECT_EQ(match->keyword, &*(keywords.begin() + 1));
   EXPECT_EQ(match->as_form, "TESTED"); // the first occurrence, as written
 
   const auto own = first_keyword_match(KeywordPrompt("a Test", KeywordForms::inflected), keywords);

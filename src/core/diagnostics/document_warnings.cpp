@@ -107,7 +107,7 @@ void add_keywords(const Place& place, const Standard& standard, std::vector<Diag
 // A glob that does not compile never matches a path (the selector skips it).
 void add_paths(const Place& place, const Standard& standard, std::vector<Diagnostic>& warnings) {
   for (std::size_t i = 0; i < standard.selectors.paths.size(); ++i) {
-    const std::string& path = standard.selectors.paths[i];
+    const std::string_view path = standard.selectors.paths[i];
     if (auto compiled = glob::Pattern::compile(path); !compiled) {
       warnings.push_back(place.at_item("paths", i,
                                        "path glob " + in_backticks(path) +

@@ -72,9 +72,10 @@ private:
   bool m_failed = false;
 };
 
-// Moves the value of `read` into `field`, or passes its error on: one line per
-// field for readers that fill a record field by field.
-template <typename T, typename E> Result<void, E> assign(T& field, Result<T, E> read) {
+// Moves the value of `read` into `field` (of its type, or one made from it), or
+// passes its error on: one line per field for readers that fill a record field by field.
+template <typename Field, typename T, typename E>
+Result<void, E> assign(Field& field, Result<T, E> read) {
   if (!read) {
     return fail(std::move(read.error()));
   }
