@@ -76,6 +76,54 @@ std::optional<Error> find_repeated_key(const yaml::Node& node, const std::string
   return std::nullopt;
 }
 
+// Whether two scalars stand for the same value; how each is written (quotes,
+// tags, "True" for "true") does not count.
+bool same_scalar(const yaml::Node& a, const yaml::Node& b) {
+  const yaml::ScalarType type = yaml::scalar_type(a);
+  if (type != yaml::scalar_type(b)) {
+    return false;
+  }
+  switch (type) {
+  case yaml::ScalarType::null:
+    return true;
+  case yaml::ScalarType::boolean:
+    return is_true_scalar(a) == is_true_scalar(b);
+  default:
+    return a.value == b.value;
+  }
+}
+
+bool same_values(const yaml::Node& a, const yaml::Node& b) {
+  if (a.kind != b.kind) {
+    return false;
+  }
+  if (a.kind == yaml::NodeKind::scalar) {
+    return same_scalar(a, b);
+  }
+  if (a.tag != b.tag || a.items.size() != b.items.size() || a.entries.size() != b.entries.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.items.size(); ++i) {
+    if (!same_values(a.items[i], b.items[i])) {
+      return false;
+    }
+  }
+  for (std::size_t i = 0; i < a.entries.size(); ++i) {
+    if (!same_values(a.entries[i].first, b.entries[i].first) ||
+        !same_values(a.entries[i].second, b.entries[i].second)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// An edit in place is kept only when its text reads as the tree the edit
+// gave, so that no layout it missed can change what the file means.
+bool reads_as(std::string_view text, const yaml::Node& document) {
+  auto documents = yaml::read_documents(text, false);
+  return documents && documents->size() == 1 && same_values(documents->front(), document);
+}
+
 } // namespace
 
 bool is_string_scalar(const yaml::Node& node, std::string_view text) {
@@ -95,13 +143,18 @@ yaml::Node plain_scalar(std::string_view text) {
   return node;
 }
 
-yaml::Node* find_config_value(yaml::Node& mapping, std::string_view key) {
+std::pair<yaml::Node, yaml::Node>* find_config_entry(yaml::Node& mapping, std::string_view key) {
   for (auto it = mapping.entries.rbegin(); it != mapping.entries.rend(); ++it) {
     if (is_string_scalar(it->first, key)) {
-      return &it->second;
+      return &*it;
     }
   }
   return nullptr;
+}
+
+yaml::Node* find_config_value(yaml::Node& mapping, std::string_view key) {
+  auto* entry = find_config_entry(mapping, key);
+  return entry != nullptr ? &entry->second : nullptr;
 }
 
 Result<EditableConfig> read_editable_config(std::string text) {
@@ -132,15 +185,30 @@ Result<std::string> write_editable_config(const EditableConfig& config) {
   return yaml::write_document(config.document);
 }
 
-Result<bool> edit_planned_config(WritePlan& plan, const std::function<bool(yaml::Node&)>& edit) {
+namespace {
+
+// The text edited in place when it reads as the changed tree, else the whole
+// tree written again.
+Result<std::string> edited_config_text(const EditableConfig& changed, const ConfigText& text) {
+  if (auto edited = text.result(); edited && reads_as(*edited, changed.document)) {
+    return std::move(*edited);
+  }
+  return write_editable_config(changed);
+}
+
+} // namespace
+
+Result<bool> edit_planned_config(WritePlan& plan,
+                                 const std::function<bool(yaml::Node&, ConfigText&)>& edit) {
   const std::filesystem::path path(k_config_file_name);
   TRY(plan.check_target(path));
   TRY_ASSIGN(std::string text, plan.read(path));
   TRY_ASSIGN(EditableConfig config, read_editable_config(std::move(text)));
-  if (!edit(config.document)) {
+  ConfigText in_place(config.text);
+  if (!edit(config.document, in_place)) {
     return false;
   }
-  TRY_ASSIGN(std::string written, write_editable_config(config));
+  TRY_ASSIGN(std::string written, edited_config_text(config, in_place));
   plan.write(path, std::move(written));
   return true;
 }
