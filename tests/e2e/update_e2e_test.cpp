@@ -89,11 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PinCase{"current_pin", "[recommended@1]", 0, ""},
         PinCase{"current_pin_twice_is_not_outdated", "[recommended@1, recommended@1]", 0, ""},
-        PinCase{"lower_version", "[recommended@0]", 1, "version: 1\nsuites:\n- recommended@1\n"},
+        PinCase{"lower_version", "[recommended@0]", 1,
+                "version: 1 # mine\nsuites: [recommended@2]\n"},
         PinCase{"outdated_pin_twice", "[recommended@0, recommended@0]", 2,
-                "version: 1\nsuites:\n- recommended@1\n"},
+                "version: 1 # mine\nsuites: [recommended@2]\n"},
         PinCase{"order_kept_and_repeats_dropped", "[recommended@0, recommended@1, recommended@00]",
-                2, "version: 1\nsuites:\n- recommended@1\n"},
+                2, "version: 1 # mine\nsuites: [recommended@2]\n"},
         // A newer pin is not moved down; like any unknown pin it fails as in `check`.
         PinCase{"higher_version", "[recommended@2]", 0, "", "unknown suite: recommended@2"},
         PinCase{"empty_version", "['recommended@']", 0, "", "unknown suite: recommended@"},
@@ -108,7 +109,7 @@ TEST(Update, outdated_setup_loads_again_and_gets_its_skills) {
   dir.write("quillstead.yaml", "version: 1\nsuites: [recommended@0]\nadapters: {codex: true}\n");
   expect_update(dir, 1, 1);
   EXPECT_EQ(dir.read("quillstead.yaml"),
-            "version: 1\nsuites:\n- recommended@1\nadapters:\n  codex: true\n");
+            "version: 1\nsuites: [recommended@2]\nadapters: {codex: true}\n");
   EXPECT_TRUE(fs::exists(dir / ".agents/skills/simplify/SKILL.md"));
   EXPECT_TRUE(fs::exists(dir / ".codex/hooks.json"));
   EXPECT_EQ(run_in(dir, {"check"}).out, "quillstead check: 32 standards, no problems\n");

@@ -57,7 +57,7 @@ TEST(UpdateRepository, init_config_without_adapters_stays_as_it_is) {
 TEST(UpdateRepository, outdated_pins_are_written_as_the_current_pin) {
   const std::tuple<std::string, std::size_t, std::string> cases[] = {
       {"version: 1\nsuites: [recommended@1, recommended@0]\n", 1,
-       "version: 1\nsuites:\n- recommended@1\n"},
+       "version: 1\nsuites: [recommended@2]\n"},
       {"suites:\n- recommended@0\n- recommended@0\nversion: 1\n", 2,
        "suites:\n- recommended@1\nversion: 1\n"},
   };
@@ -76,8 +76,8 @@ TEST(UpdateRepository, resyncs_enabled_adapters_in_name_order) {
   const UpdateReport report = update(repo);
   EXPECT_EQ(report.suites_updated, Names{"recommended@1"});
   EXPECT_EQ(report.adapters_resynced, (Names{"claude-code", "codex"}));
-  EXPECT_EQ(repo.read("quillstead.yaml"), "version: 1\nsuites:\n- recommended@1\nadapters:\n"
-                                          "  codex: true\n  claude-code: true\n");
+  EXPECT_EQ(repo.read("quillstead.yaml"),
+            "version: 1\nsuites: [recommended@2]\nadapters: {codex: true, claude-code: true}\n");
   EXPECT_TRUE(repo.has(".claude/settings.json"));
   EXPECT_TRUE(repo.has(".codex/hooks.json"));
   EXPECT_TRUE(repo.has("docs/quillstead/example.md"));
