@@ -76,21 +76,10 @@ std::optional<Error> find_repeated_key(const yaml::Node& node, const std::string
   return std::nullopt;
 }
 
-// Whether two scalars stand for the same value; how each is written (quotes,
-// tags, "True" for "true") does not count.
+// Whether two scalars are the same text of the same type; quoting and tags
+// that leave the type as it is do not count.
 bool same_scalar(const yaml::Node& a, const yaml::Node& b) {
-  const yaml::ScalarType type = yaml::scalar_type(a);
-  if (type != yaml::scalar_type(b)) {
-    return false;
-  }
-  switch (type) {
-  case yaml::ScalarType::null:
-    return true;
-  case yaml::ScalarType::boolean:
-    return is_true_scalar(a) == is_true_scalar(b);
-  default:
-    return a.value == b.value;
-  }
+  return a.value == b.value && yaml::scalar_type(a) == yaml::scalar_type(b);
 }
 
 bool same_values(const yaml::Node& a, const yaml::Node& b) {

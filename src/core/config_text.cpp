@@ -115,11 +115,11 @@ void ConfigText::add_entry(const yaml::Node& mapping, std::string_view key,
   insert_line_after(*line_end, *indentation + entry_text(key, value));
 }
 
-void ConfigText::add_entry_under(const yaml::Node& parent_key, std::string_view key,
-                                 std::string_view value) {
+void ConfigText::add_entry_under(const yaml::Node& parent_key, const yaml::Node& parent_value,
+                                 std::string_view key, std::string_view value) {
   const auto indentation = indentation_of(parent_key.start.offset);
   const auto line_end = colon_line_end(parent_key);
-  if (!indentation || !line_end) {
+  if (!is_empty_value(parent_value) || !parent_value.tag.empty() || !indentation || !line_end) {
     give_up();
     return;
   }
@@ -173,11 +173,11 @@ void ConfigText::replace(std::size_t begin, std::size_t end, std::string text) {
 // A flow mapping's last character is its closing brace; the entry goes before
 // it, after the last entry and a comma of its own unless one is there.
 void ConfigText::add_flow_entry(const yaml::Node& mapping, const std::string& entry) {
-  const std::size_t close = mapping.end.offset - 1;
-  if (mapping.end.offset == 0 || m_text[close] != '}') {
+  if (!has_exact_span(mapping) || m_text[mapping.end.offset - 1] != '}') {
     give_up();
     return;
   }
+  const std::size_t close = mapping.end.offset - 1;
   if (mapping.entries.empty()) {
     replace(close, close, entry);
     return;
@@ -186,6 +186,10 @@ void ConfigText::add_flow_entry(const yaml::Node& mapping, const std::string& en
   while (at > mapping.start.offset && is_space(m_text[at - 1])) {
     --at;
   }
+  if (at == mapping.start.offset) {
+    give_up();
+    return;
+  }
   replace(at, at, (m_text[at - 1] == ',' ? " " : ", ") + entry);
 }
 
@@ -193,6 +197,10 @@ void ConfigText::add_flow_entry(const yaml::Node& mapping, const std::string& en
 // after its dash, and perhaps a comment.
 void ConfigText::remove_block_item(const yaml::Node& item) {
   const std::size_t line_start = line_start_of(item.start.offset);
+  if (line_start > item.start.offset) {
+    give_up();
+    return;
+  }
   const std::string_view before = m_text.substr(line_start, item.start.offset - line_start);
   const std::size_t dash = before.find_first_not_of(' ');
   const bool only_dash =

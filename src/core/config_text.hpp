@@ -18,6 +18,8 @@ namespace quillstead {
 
 class ConfigText {
 public:
+  // Changes to `text`, which must outlive this; new lines take the line break
+  // of its first line.
   explicit ConfigText(std::string_view text);
 
   // A string scalar gets a new value; its quotes, tag and anchor are kept when
@@ -36,17 +38,15 @@ public:
   // of its own after its last entry, at the indentation of its first key.
   void add_entry(const yaml::Node& mapping, std::string_view key, std::string_view value);
 
-  // "key: value" becomes the first entry of the empty value of `parent_key`,
-  // on the line after it, two spaces further in.
-  void add_entry_under(const yaml::Node& parent_key, std::string_view key, std::string_view value);
+  // "key: value" becomes the first entry of the parent key's empty value
+  // ("key:" alone), on the line after it, two spaces further in.
+  void add_entry_under(const yaml::Node& parent_key, const yaml::Node& parent_value,
+                       std::string_view key, std::string_view value);
 
   // "key:" and, below it, "  entry_key: entry_value" are added at the end of the
   // root mapping, after the text's last line.
   void append_mapping(const yaml::Node& root, std::string_view key, std::string_view entry_key,
                       std::string_view entry_value);
-
-  // The change cannot be made in place.
-  void give_up() { m_given_up = true; }
 
   // The text with every planned change, or nothing when a helper gave up.
   std::optional<std::string> result() const;
@@ -58,6 +58,8 @@ private:
     std::string text;
   };
 
+  // The change cannot be made in place.
+  void give_up() { m_given_up = true; }
   void replace(std::size_t begin, std::size_t end, std::string text);
   void add_flow_entry(const yaml::Node& mapping, const std::string& entry);
   void remove_block_item(const yaml::Node& item);

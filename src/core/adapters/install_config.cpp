@@ -6,12 +6,6 @@
 namespace quillstead::adapters {
 namespace {
 
-// An empty value ("adapters:" alone) is null, with no text of its own.
-bool is_empty_value(const yaml::Node& node) {
-  return node.kind == yaml::NodeKind::scalar && node.style == yaml::ScalarStyle::plain &&
-         node.value.empty() && node.tag.empty();
-}
-
 // Sets <tool> to true in an adapters mapping. False when it already was.
 bool enable_in_mapping(yaml::Node& adapters, std::string_view tool_name, ConfigText& text) {
   auto* enabled = find_config_entry(adapters, tool_name);
@@ -30,7 +24,7 @@ bool enable_in_mapping(yaml::Node& adapters, std::string_view tool_name, ConfigT
 
 // Sets adapters.<tool> to true in the document and in the text. False when it
 // already was. An adapters value that is neither a mapping nor empty is
-// replaced, which only a rewrite of the whole file can do.
+// replaced, which the text edit leaves to a rewrite of the whole file.
 bool enable_in_document(yaml::Node& document, std::string_view tool_name, ConfigText& text) {
   auto* entry = find_config_entry(document, "adapters");
   if (entry != nullptr && entry->second.kind == yaml::NodeKind::mapping) {
@@ -38,10 +32,8 @@ bool enable_in_document(yaml::Node& document, std::string_view tool_name, Config
   }
   if (entry == nullptr) {
     text.append_mapping(document, "adapters", tool_name, "true");
-  } else if (is_empty_value(entry->second)) {
-    text.add_entry_under(entry->first, tool_name, "true");
   } else {
-    text.give_up();
+    text.add_entry_under(entry->first, entry->second, tool_name, "true");
   }
   yaml::Node fresh;
   fresh.kind = yaml::NodeKind::mapping;
