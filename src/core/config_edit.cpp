@@ -113,6 +113,15 @@ bool reads_as(std::string_view text, const yaml::Node& document) {
   return documents && documents->size() == 1 && same_values(documents->front(), document);
 }
 
+// The text edited in place when it reads as the changed tree, else the whole
+// tree written again.
+Result<std::string> edited_config_text(const EditableConfig& changed, const ConfigText& text) {
+  if (auto edited = text.result(); edited && reads_as(*edited, changed.document)) {
+    return std::move(*edited);
+  }
+  return write_editable_config(changed);
+}
+
 } // namespace
 
 bool is_string_scalar(const yaml::Node& node, std::string_view text) {
@@ -173,19 +182,6 @@ Result<std::string> write_editable_config(const EditableConfig& config) {
   }
   return yaml::write_document(config.document);
 }
-
-namespace {
-
-// The text edited in place when it reads as the changed tree, else the whole
-// tree written again.
-Result<std::string> edited_config_text(const EditableConfig& changed, const ConfigText& text) {
-  if (auto edited = text.result(); edited && reads_as(*edited, changed.document)) {
-    return std::move(*edited);
-  }
-  return write_editable_config(changed);
-}
-
-} // namespace
 
 Result<bool> edit_planned_config(WritePlan& plan,
                                  const std::function<bool(yaml::Node&, ConfigText&)>& edit) {
