@@ -11,6 +11,7 @@ set(quillstead_core_sources
   src/core/compiled_catalog.cpp
   src/core/config.cpp
   src/core/config_edit.cpp
+  src/core/config_text.cpp
   src/core/doctor.cpp
   src/core/graph.cpp
   src/core/home_folder.cpp

@@ -76,6 +76,61 @@ std::optional<Error> find_repeated_key(const yaml::Node& node, const std::string
   return std::nullopt;
 }
 
+// Whether two scalars are the same text of the same type; quoting and tags
+// that leave the type as it is do not count.
+bool same_scalar(const yaml::Node& a, const yaml::Node& b) {
+  return a.value == b.value && yaml::scalar_type(a) == yaml::scalar_type(b);
+}
+
+bool same_values(const yaml::Node& a, const yaml::Node& b) {
+  if (a.kind != b.kind) {
+    return false;
+  }
+  if (a.kind == yaml::NodeKind::scalar) {
+    return same_scalar(a, b);
+  }
+  if (a.tag != b.tag || a.items.size() != b.items.size() || a.entries.size() != b.entries.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.items.size(); ++i) {
+    if (!same_values(a.items[i], b.items[i])) {
+      return false;
+    }
+  }
+  for (std::size_t i = 0; i < a.entries.size(); ++i) {
+    if (!same_values(a.entries[i].first, b.entries[i].first) ||
+        !same_values(a.entries[i].second, b.entries[i].second)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// An edit in place is kept only when its text reads as the tree the edit
+// gave, so that no layout it missed can change what the file means.
+bool reads_as(std::string_view text, const yaml::Node& document) {
+  auto documents = yaml::read_documents(text, false);
+  return documents && documents->size() == 1 && same_values(documents->front(), document);
+}
+
+// Whether the file holds a comment (or at least a "#" that may start one).
+bool may_hold_comments(std::string_view text) {
+  return text.find('#') != std::string_view::npos;
+}
+
+// A file with comments is edited in place, when that text reads as the
+// changed tree, since writing the tree again would drop them. Any other file
+// is the whole tree written again, in the form it has always had.
+Result<std::string> edited_config_text(const EditableConfig& changed, const ConfigText& text) {
+  if (!may_hold_comments(changed.text)) {
+    return write_editable_config(changed);
+  }
+  if (auto edited = text.result(); edited && reads_as(*edited, changed.document)) {
+    return std::move(*edited);
+  }
+  return write_editable_config(changed);
+}
+
 } // namespace
 
 bool is_string_scalar(const yaml::Node& node, std::string_view text) {
@@ -95,13 +150,18 @@ yaml::Node plain_scalar(std::string_view text) {
   return node;
 }
 
-yaml::Node* find_config_value(yaml::Node& mapping, std::string_view key) {
+std::pair<yaml::Node, yaml::Node>* find_config_entry(yaml::Node& mapping, std::string_view key) {
   for (auto it = mapping.entries.rbegin(); it != mapping.entries.rend(); ++it) {
     if (is_string_scalar(it->first, key)) {
-      return &it->second;
+      return &*it;
     }
   }
   return nullptr;
+}
+
+yaml::Node* find_config_value(yaml::Node& mapping, std::string_view key) {
+  auto* entry = find_config_entry(mapping, key);
+  return entry != nullptr ? &entry->second : nullptr;
 }
 
 Result<EditableConfig> read_editable_config(std::string text) {
@@ -132,15 +192,17 @@ Result<std::string> write_editable_config(const EditableConfig& config) {
   return yaml::write_document(config.document);
 }
 
-Result<bool> edit_planned_config(WritePlan& plan, const std::function<bool(yaml::Node&)>& edit) {
+Result<bool> edit_planned_config(WritePlan& plan,
+                                 const std::function<bool(yaml::Node&, ConfigText&)>& edit) {
   const std::filesystem::path path(k_config_file_name);
   TRY(plan.check_target(path));
   TRY_ASSIGN(std::string text, plan.read(path));
   TRY_ASSIGN(EditableConfig config, read_editable_config(std::move(text)));
-  if (!edit(config.document)) {
+  ConfigText in_place(config.text);
+  if (!edit(config.document, in_place)) {
     return false;
   }
-  TRY_ASSIGN(std::string written, write_editable_config(config));
+  TRY_ASSIGN(std::string written, edited_config_text(config, in_place));
   plan.write(path, std::move(written));
   return true;
 }

@@ -1,9 +1,13 @@
 #pragma once
 
 // quillstead.yaml opened for a change: the one way `adapters enable` and
-// `update` read the file as a YAML tree and write it back, with one policy for
-// what they refuse to rewrite.
+// `update` read the file as a YAML tree, change it and write it back. A change
+// is made to the tree and, where it can be, to the text in place, so that the
+// team's comments and layout stay; the text is written only when it reads as
+// exactly the changed tree, else the whole tree is written again, under one
+// policy for what such a rewrite refuses.
 
+#include "config_text.hpp"
 #include "util/result.hpp"
 #include "util/yaml_reader.hpp"
 
@@ -31,15 +35,18 @@ Result<std::string> write_editable_config(const EditableConfig& config);
 class WritePlan;
 
 // Reads quillstead.yaml through the plan (refusing, before reading, a link that
-// the plan would not write through), lets `edit` change the tree, and plans the file's new
-// text when `edit` returns true. True when the file is to be rewritten.
-Result<bool> edit_planned_config(WritePlan& plan, const std::function<bool(yaml::Node&)>& edit);
+// the plan would not write through), lets `edit` change the tree and plan the
+// same change to the text, and plans the file's new text when `edit` returns
+// true. True when the file is to be rewritten.
+Result<bool> edit_planned_config(WritePlan& plan,
+                                 const std::function<bool(yaml::Node&, ConfigText&)>& edit);
 
 // Scalar helpers for the commands that change the tree.
 bool is_string_scalar(const yaml::Node& node, std::string_view text);
 bool is_true_scalar(const yaml::Node& node);
 yaml::Node plain_scalar(std::string_view text);
-// The value of the key's last occurrence, as the configuration reader keeps it.
+// The key's last occurrence, as the configuration reader keeps it, and its value.
+std::pair<yaml::Node, yaml::Node>* find_config_entry(yaml::Node& mapping, std::string_view key);
 yaml::Node* find_config_value(yaml::Node& mapping, std::string_view key);
 
 } // namespace quillstead

@@ -16,9 +16,33 @@ bool is_pin(const yaml::Node& node) {
   return node.kind == yaml::NodeKind::scalar && yaml::scalar_type(node) == yaml::ScalarType::string;
 }
 
-// Replaces every outdated pin by its current one and keeps only the first of
-// each current pin, so no suite is loaded twice. False when nothing is outdated.
-bool replace_outdated_pins(yaml::Node& suites) {
+enum class PinEdit { keep, move, drop };
+
+// What becomes of each item of `suites`: every outdated pin moves to its
+// current one, and only the first of each current pin is kept, so no suite is
+// loaded twice.
+std::vector<PinEdit> plan_pin_edits(const yaml::Node& suites) {
+  std::vector<PinEdit> edits;
+  std::set<std::string> seen_current;
+  for (const yaml::Node& item : suites.items) {
+    if (!is_pin(item)) {
+      edits.push_back(PinEdit::keep);
+      continue;
+    }
+    const auto newer = suite::newer_pin(item.value);
+    const std::string pin = newer ? std::string(*newer) : item.value;
+    if (suite::find_suite(pin) != nullptr && !seen_current.insert(pin).second) {
+      edits.push_back(PinEdit::drop);
+    } else {
+      edits.push_back(newer ? PinEdit::move : PinEdit::keep);
+    }
+  }
+  return edits;
+}
+
+// Moves the outdated pins in the tree and in the text. False when nothing is
+// outdated.
+bool replace_outdated_pins(yaml::Node& suites, ConfigText& text) {
   bool outdated = false;
   for (const yaml::Node& item : suites.items) {
     outdated = outdated || (is_pin(item) && suite::newer_pin(item.value));
@@ -26,21 +50,24 @@ bool replace_outdated_pins(yaml::Node& suites) {
   if (!outdated) {
     return false;
   }
+  const std::vector<PinEdit> edits = plan_pin_edits(suites);
+  // The text first: its edits need every item where the reader found it.
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    if (edits[i] == PinEdit::move) {
+      text.set_string(suites.items[i], *suite::newer_pin(suites.items[i].value));
+    } else if (edits[i] == PinEdit::drop) {
+      text.remove_item(suites, i);
+    }
+  }
   std::vector<yaml::Node> kept;
-  std::set<std::string> seen_current;
-  for (yaml::Node& item : suites.items) {
-    if (!is_pin(item)) {
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    yaml::Node& item = suites.items[i];
+    if (edits[i] == PinEdit::move) {
+      item = plain_scalar(*suite::newer_pin(item.value));
+    }
+    if (edits[i] != PinEdit::drop) {
       kept.push_back(std::move(item));
-      continue;
     }
-    if (const auto newer = suite::newer_pin(item.value)) {
-      item = plain_scalar(*newer);
-    }
-    const bool current = suite::find_suite(item.value) != nullptr;
-    if (current && !seen_current.insert(item.value).second) {
-      continue;
-    }
-    kept.push_back(std::move(item));
   }
   suites.items = std::move(kept);
   return true;
@@ -48,10 +75,10 @@ bool replace_outdated_pins(yaml::Node& suites) {
 
 // Plans the current pins into quillstead.yaml, only when a pin changes.
 Result<void> plan_current_pins(WritePlan& plan) {
-  TRY(edit_planned_config(plan, [](yaml::Node& document) {
+  TRY(edit_planned_config(plan, [](yaml::Node& document, ConfigText& text) {
     yaml::Node* suites = find_config_value(document, "suites");
     return suites != nullptr && suites->kind == yaml::NodeKind::sequence &&
-           replace_outdated_pins(*suites);
+           replace_outdated_pins(*suites, text);
   }));
   return {};
 }

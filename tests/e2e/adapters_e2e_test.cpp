@@ -91,6 +91,13 @@ protected:
     EXPECT_EQ(result.err, "quillstead adapters enable: " + message + "\n");
   }
 
+  // quillstead.yaml as `init` writes it, comments and all.
+  static std::string init_config() {
+    const TempDir other;
+    run_in(other, {"init"});
+    return other.read("quillstead.yaml");
+  }
+
   std::size_t skill_count(const std::string& directory) const {
     std::size_t count = 0;
     for (const auto& entry : fs::directory_iterator(m_repo / directory)) {
@@ -105,9 +112,7 @@ protected:
 TEST_F(AdaptersEnable, empty_directory_is_scaffolded_wired_and_given_the_skills) {
   expect_success(enable("claude-code"),
                  line("claude-code", ".claude/settings.json", true, true, 37));
-  EXPECT_EQ(m_repo.read("quillstead.yaml"),
-            "version: 1\nsuites:\n- recommended@2\nkeyword-forms: inflected\nsession-index: true\n"
-            "reinject-after-prompts: 8\nadapters:\n  claude-code: true\n");
+  EXPECT_EQ(m_repo.read("quillstead.yaml"), init_config() + "adapters:\n  claude-code: true\n");
   EXPECT_TRUE(fs::is_regular_file(m_repo / "docs/quillstead/example.md"));
   EXPECT_EQ(m_repo.read(".claude/settings.json"), hook_file("claude-code"));
   EXPECT_EQ(skill_count(".claude/skills"), 37U);
@@ -139,8 +144,7 @@ TEST_F(AdaptersEnable, codex_after_claude_code_shares_the_adapters_mapping) {
   enable("claude-code");
   expect_success(enable("codex"), line("codex", ".codex/hooks.json", true, true, 37));
   EXPECT_EQ(m_repo.read("quillstead.yaml"),
-            "version: 1\nsuites:\n- recommended@2\nkeyword-forms: inflected\nsession-index: true\n"
-            "reinject-after-prompts: 8\nadapters:\n  claude-code: true\n  codex: true\n");
+            init_config() + "adapters:\n  claude-code: true\n  codex: true\n");
   EXPECT_EQ(m_repo.read(".codex/hooks.json"), hook_file("codex"));
   EXPECT_EQ(skill_count(".agents/skills"), 37U);
   EXPECT_EQ(m_repo.read(".agents/skills/simplify/SKILL.md"),
@@ -262,7 +266,7 @@ TEST_F(AdaptersEnable, adapter_entry_is_switched_on_in_place) {
   expect_success(enable("claude-code"),
                  line("claude-code", ".claude/settings.json", true, true, 0));
   EXPECT_EQ(m_repo.read("quillstead.yaml"),
-            "version: 1\nadapters:\n  codex: true\n  claude-code: true\nextra: a b\n");
+            "# mine\nversion: 1\nadapters: {codex: true, claude-code: true}\nextra: \"a b\"\n");
 }
 
 TEST_F(AdaptersEnable, adapters_value_that_is_no_mapping_is_replaced) {
@@ -315,12 +319,23 @@ TEST_F(AdaptersEnable, unknown_suite_pin_fails_before_any_write) {
 
 TEST_F(AdaptersEnable, configuration_with_aliases_is_not_expanded) {
   const std::string config = "version: 1\nsuites: &s [recommended@1]\nother: *s\n";
-  m_repo.write("quillstead.yaml", config);
+  // Only a rewrite of the whole file can replace `adapters: ~`.
+  m_repo.write("quillstead.yaml", config + "adapters: ~\n");
   expect_failure(enable("codex"),
                  "quillstead.yaml uses YAML aliases, which a rewrite would expand into copies; "
                  "replace each alias with its value, then run the command again");
-  EXPECT_EQ(m_repo.read("quillstead.yaml"), config);
+  EXPECT_EQ(m_repo.read("quillstead.yaml"), config + "adapters: ~\n");
   EXPECT_FALSE(fs::exists(m_repo / ".codex"));
+
+  // A file without comments is written again whole, which the alias stops.
+  m_repo.write("quillstead.yaml", config);
+  EXPECT_EQ(enable("codex").status, 1);
+  EXPECT_EQ(m_repo.read("quillstead.yaml"), config);
+
+  // A file with comments is edited in place, which leaves the alias as it is.
+  m_repo.write("quillstead.yaml", "# mine\n" + config);
+  EXPECT_EQ(enable("codex").status, 0);
+  EXPECT_EQ(m_repo.read("quillstead.yaml"), "# mine\n" + config + "adapters:\n  codex: true\n");
 
   // Nothing to rewrite: the file is only read.
   m_repo.write("quillstead.yaml", config + "adapters: {codex: true}\n");

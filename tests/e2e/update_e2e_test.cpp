@@ -90,11 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PinCase{"current_pin", "[recommended@2]", 0, ""},
         PinCase{"current_pin_twice_is_not_outdated", "[recommended@2, recommended@2]", 0, ""},
-        PinCase{"lower_version", "[recommended@0]", 1, "version: 1\nsuites:\n- recommended@2\n"},
+        PinCase{"lower_version", "[recommended@0]", 1,
+                "version: 1 # mine\nsuites: [recommended@2]\n"},
         PinCase{"outdated_pin_twice", "[recommended@0, recommended@0]", 2,
-                "version: 1\nsuites:\n- recommended@2\n"},
+                "version: 1 # mine\nsuites: [recommended@2]\n"},
         PinCase{"order_kept_and_repeats_dropped", "[recommended@0, recommended@2, recommended@00]",
-                2, "version: 1\nsuites:\n- recommended@2\n"},
+                2, "version: 1 # mine\nsuites: [recommended@2]\n"},
         // A newer pin is not moved down; like any unknown pin it fails as in `check`.
         PinCase{"higher_version", "[recommended@3]", 0, "", "unknown suite: recommended@3"},
         PinCase{"empty_version", "['recommended@']", 0, "", "unknown suite: recommended@"},

@@ -1,5 +1,6 @@
 #include "adapters/claude_code_protocol.hpp"
 #include "adapters/install.hpp"
+#include "config.hpp"
 #include "suite.hpp"
 #include "temp_dir.hpp"
 
@@ -87,8 +88,7 @@ TEST(EnableAdapter, empty_directory_gets_config_hooks_and_all_skills) {
   }
 
   EXPECT_EQ(repo.read("quillstead.yaml"),
-            "version: 1\nsuites:\n- recommended@2\nkeyword-forms: inflected\nsession-index: true\n"
-            "reinject-after-prompts: 8\nadapters:\n  claude-code: true\n");
+            std::string(k_default_config_text) + "adapters:\n  claude-code: true\n");
   EXPECT_TRUE(repo.has("docs/quillstead/example.md"));
   EXPECT_EQ(repo.read(".claude/settings.json"), settings_for("claude-code"));
 }
@@ -117,9 +117,7 @@ TEST(EnableAdapter, codex_after_claude_code_joins_the_same_adapters_mapping) {
   EXPECT_EQ(report.hook_config_path, repo / ".codex/hooks.json");
   EXPECT_EQ(report.skills_installed.size(), suite::recommended().skill_ids.size());
   EXPECT_EQ(repo.read("quillstead.yaml"),
-            "version: 1\nsuites:\n- recommended@2\nkeyword-forms: inflected\n"
-            "session-index: true\nreinject-after-prompts: 8\n"
-            "adapters:\n  claude-code: true\n  codex: true\n");
+            std::string(k_default_config_text) + "adapters:\n  claude-code: true\n  codex: true\n");
   EXPECT_EQ(repo.read(".codex/hooks.json"), settings_for("codex"));
   EXPECT_EQ(repo.list(".agents/skills").size(), suite::recommended().skill_ids.size());
 }
@@ -263,8 +261,8 @@ TEST(EnableAdapter, adapters_value_is_switched_on_or_replaced) {
       {"version: 1\nadapters: [claude-code]\nsuites: []\n",
        "version: 1\nadapters:\n  claude-code: true\nsuites: []\n"},
       {"version: 1\nadapters:\n", "version: 1\nadapters:\n  claude-code: true\n"},
-      {"# kept? no\nversion: 1\nextra: {a: [1, '2']}\n",
-       "version: 1\nextra:\n  a:\n  - 1\n  - '2'\nadapters:\n  claude-code: true\n"},
+      {"# kept\nversion: 1\nextra: {a: [1, '2']}\n",
+       "# kept\nversion: 1\nextra: {a: [1, '2']}\nadapters:\n  claude-code: true\n"},
   };
   for (const auto& [before, after] : cases) {
     TempDir repo;

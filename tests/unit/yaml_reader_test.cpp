@@ -81,6 +81,26 @@ TEST(ReadDocuments, leading_byte_order_mark_counts_in_offsets_only) {
   EXPECT_EQ(key.start.column, 1U);
 }
 
+// What a node's marks enclose, as an edit in place needs it.
+TEST(ReadDocuments, node_text_runs_from_its_properties_to_its_last_character) {
+  const std::string text = "a: 'x y'  # c\nb: [&n !!str v , {c: d}]\ne:\nf: \xC3\xA9\n";
+  const Node node = first_document(text);
+  const auto text_of = [&](const Node& n) {
+    return text.substr(n.start.offset, n.end.offset - n.start.offset);
+  };
+  const Node& list = node.entries.at(1).second;
+  EXPECT_EQ(text_of(node.entries.at(0).second), "'x y'");
+  EXPECT_EQ(text_of(list), "[&n !!str v , {c: d}]");
+  EXPECT_EQ(text_of(list.items.at(0)), "&n !!str v");
+  EXPECT_EQ(text_of(list.items.at(1)), "{c: d}");
+  EXPECT_EQ(text_of(node.entries.at(3).second), "\xC3\xA9");
+  EXPECT_TRUE(list.flow);
+  EXPECT_TRUE(list.items.at(1).flow);
+  EXPECT_FALSE(node.flow);
+  // An empty value has no text: it stands where the next token begins.
+  EXPECT_EQ(text_of(node.entries.at(2).second), "");
+}
+
 TEST(ReadDocuments, keeps_scalar_style_and_resolved_tag) {
   const Node node =
       first_document("- plain\n- 'single'\n- \"double\"\n- |\n  literal\n- >\n  folded\n"

@@ -87,9 +87,11 @@ enum class EventKind { scalar, sequence_start, mapping_start, collection_end, al
 struct Event {
   EventKind kind = EventKind::scalar;
   Mark start;
+  Mark end;
   std::string tag;
   std::string value;
   ScalarStyle style = ScalarStyle::plain;
+  bool flow = false;
   std::size_t target = 0; // for an alias: the index of the anchored node's first event
 };
 
@@ -174,34 +176,43 @@ public:
 
 private:
   Result<void, SyntaxError> add(const yaml_event_t& raw, DocumentEvents& events) {
-    const Mark start = m_positions.at(raw.start_mark);
+    Event event;
+    event.start = m_positions.at(raw.start_mark);
+    event.end = m_positions.at(raw.end_mark);
     switch (raw.type) {
     case YAML_SCALAR_EVENT: {
       const auto& scalar = raw.data.scalar;
       remember_anchor(scalar.anchor, events.size());
-      events.push_back(
-          Event{EventKind::scalar, start, text_of(scalar.tag),
-                std::string(reinterpret_cast<const char*>(scalar.value), scalar.length),
-                style_of(scalar.style), 0});
+      event.tag = text_of(scalar.tag);
+      event.value = std::string(reinterpret_cast<const char*>(scalar.value), scalar.length);
+      event.style = style_of(scalar.style);
+      events.push_back(std::move(event));
       return {};
     }
     case YAML_SEQUENCE_START_EVENT:
-      return open(EventKind::sequence_start, start, raw.data.sequence_start.anchor,
-                  raw.data.sequence_start.tag, events);
+      event.kind = EventKind::sequence_start;
+      event.flow = raw.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE;
+      return open(std::move(event), raw.data.sequence_start.anchor, raw.data.sequence_start.tag,
+                  events);
     case YAML_MAPPING_START_EVENT:
-      return open(EventKind::mapping_start, start, raw.data.mapping_start.anchor,
-                  raw.data.mapping_start.tag, events);
+      event.kind = EventKind::mapping_start;
+      event.flow = raw.data.mapping_start.style == YAML_FLOW_MAPPING_STYLE;
+      return open(std::move(event), raw.data.mapping_start.anchor, raw.data.mapping_start.tag,
+                  events);
     case YAML_SEQUENCE_END_EVENT:
     case YAML_MAPPING_END_EVENT:
       --m_depth;
-      events.push_back(Event{EventKind::collection_end, start, {}, {}, ScalarStyle::plain, 0});
+      event.kind = EventKind::collection_end;
+      events.push_back(std::move(event));
       return {};
     case YAML_ALIAS_EVENT: {
       const auto anchor = m_anchors.find(text_of(raw.data.alias.anchor));
       if (anchor == m_anchors.end()) {
-        return fail(SyntaxError{"unknown anchor", start, {}, {}});
+        return fail(SyntaxError{"unknown anchor", event.start, {}, {}});
       }
-      events.push_back(Event{EventKind::alias, start, {}, {}, ScalarStyle::plain, anchor->second});
+      event.kind = EventKind::alias;
+      event.target = anchor->second;
+      events.push_back(std::move(event));
       return {};
     }
     default:
@@ -209,14 +220,15 @@ private:
     }
   }
 
-  Result<void, SyntaxError> open(EventKind kind, Mark start, const yaml_char_t* anchor,
-                                 const yaml_char_t* tag, DocumentEvents& events) {
+  Result<void, SyntaxError> open(Event event, const yaml_char_t* anchor, const yaml_char_t* tag,
+                                 DocumentEvents& events) {
     if (m_depth >= k_max_depth) {
-      return fail(SyntaxError{"recursion limit exceeded", start, {}, {}});
+      return fail(SyntaxError{"recursion limit exceeded", event.start, {}, {}});
     }
     ++m_depth;
     remember_anchor(anchor, events.size());
-    events.push_back(Event{kind, start, text_of(tag), {}, ScalarStyle::plain, 0});
+    event.tag = text_of(tag);
+    events.push_back(std::move(event));
     return {};
   }
 
@@ -285,6 +297,7 @@ private:
     if (event.kind == EventKind::collection_end) {
       Node node = std::move(m_frames.back().node);
       m_frames.pop_back();
+      node.end = event.end;
       return complete(std::move(node), index + 1);
     }
     if (!m_replays.empty() && ++m_replayed > k_max_alias_nodes) {
@@ -292,7 +305,9 @@ private:
     }
     Node node;
     node.start = event.start;
+    node.end = event.end;
     node.tag = event.tag;
+    node.flow = event.flow;
     if (event.kind == EventKind::scalar) {
       node.value = event.value;
       node.style = event.style;

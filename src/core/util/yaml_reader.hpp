@@ -1,7 +1,9 @@
 #pragma once
 
 // A small node tree over libyaml. It keeps what callers need to apply YAML 1.2
-// core-schema rules themselves: each node's start position, scalar style and tag.
+// core-schema rules themselves (each node's scalar style and tag) and to change
+// a node's own text in place (where it starts and ends, and whether a collection
+// is written in brackets).
 // Aliases are expanded into copies, within a budget, so callers only see trees.
 
 #include "result.hpp"
@@ -29,10 +31,14 @@ enum class ScalarStyle { plain, single_quoted, double_quoted, literal, folded };
 // so copying and destroying them recurse only that far.
 struct Node {
   NodeKind kind = NodeKind::scalar;
-  Mark start;
+  Mark start; // where its tag or anchor begins, else its text
+  // Just after its last character for a scalar and a flow collection; for a
+  // block collection, where the next token begins, past any comments.
+  Mark end;
   std::string tag;   // the resolved tag ("" when none, "!" for a bare "!")
   std::string value; // scalar text
   ScalarStyle style = ScalarStyle::plain;
+  bool flow = false;                          // a collection written in [] or {}
   std::vector<Node> items;                    // sequence items
   std::vector<std::pair<Node, Node>> entries; // mapping entries, in document order
 
