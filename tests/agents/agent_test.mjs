@@ -17,10 +17,11 @@ import os from "node:os";
 import path from "node:path";
 
 import {
-  base_env, check, check_count, check_prompt_standards, check_session_state, check_turn_end,
-  end_all_children, escape_regex, excerpt, failed_count, hook_records, installed_skills, k_area_line,
-  k_bin, k_here, k_prompt, make_run, message_texts, parse_json, pinned_versions, read_or_empty, run_quick,
-  run_turn, set_scenario, tool_results, write, write_hook_recorder, write_repository_files,
+  base_env, catalog_rule, check, check_count, check_prompt_standards, check_session_index, check_session_state,
+  check_turn_end, end_all_children, escape_regex, excerpt, failed_count, hook_records, installed_skills,
+  k_area_line, k_bin, k_default_suite, k_here, k_outside_file, k_prompt, k_suite_skills, make_run, message_texts,
+  parse_json, pinned_versions, read_or_empty, run_quick, run_turn, set_scenario, tool_results, write,
+  write_hook_recorder, write_repository_files,
 } from "./harness.mjs";
 import { run_more_tools } from "./more_tools.mjs";
 
@@ -50,7 +51,7 @@ function claude_calls(run) {
       name: "Write",
       input: { file_path: at("db/migrations/002_more.sql"), content: "ALTER TABLE t ADD c int;\n" },
     },
-    { name: "Read", input: { file_path: at("README.md") } },
+    { name: "Read", input: { file_path: at(k_outside_file) } },
   ];
 }
 
@@ -62,7 +63,7 @@ function codex_calls(run) {
     {
       name: "apply_patch",
       input: patch([
-        `*** Update File: ${at("src/api/handler.py")}`,
+        `*** Update File: ${at(k_outside_file)}`,
         "@@",
         " def handle():",
         "-    return 1",
@@ -77,7 +78,9 @@ function codex_calls(run) {
     },
     {
       name: "apply_patch",
-      input: patch([`*** Update File: ${at("README.md")}`, "@@", "-# Project", "+# The project"]),
+      input: patch([
+        `*** Update File: ${at(k_outside_file)}`, "@@", " def handle():", "-    return 2", "+    return 3",
+      ]),
     },
   ];
 }
@@ -130,16 +133,24 @@ const k_scenarios = [
   { title: "Codex", tool: "codex", subdir: "" },
   { title: "Codex started in a subdirectory", tool: "codex", subdir: "src/app" },
   {
-    title: "Claude Code with inflected keyword forms and the session index",
+    title: "Claude Code in a repository pinned to recommended@1",
     tool: "claude-code",
     subdir: "",
-    opt_in: true,
+    suite: "recommended@1",
   },
+  {
+    title: "Claude Code in a repository that relies on the catalog alone",
+    tool: "claude-code",
+    catalog_alone: true,
+  },
+  { title: "Codex in a repository that relies on the catalog alone", tool: "codex", catalog_alone: true },
 ];
 
-// The opt-in settings, and a standard of the repository whose keyword "fail"
+// A repository that keeps the older suite, with the selection settings that
+// `init` writes set by hand, and a standard of its own whose keyword "fail"
 // the prompt has only as "fails".
-const k_opt_in_settings = "keyword-forms: inflected\nsession-index: true\n";
+const k_pinned_config =
+  "version: 1\nsuites: [recommended@1]\nkeyword-forms: inflected\nsession-index: true\n";
 const k_inflected_standard = {
   id: "failures-name-their-cause",
   rule: "Name the cause of a failure in its message, not only the symptom.",
@@ -197,7 +208,9 @@ function codex_skills_listed(body, skill, skills_dir) {
 // One scenario: a fresh repository, wired by quillstead, and one prompt.
 
 function make_scenario_run(root, scenario) {
-  const variant = (scenario.subdir ? "-subdir" : "") + (scenario.opt_in ? "-opt-in" : "");
+  const variant =
+    (scenario.subdir ? "-subdir" : "") + (scenario.suite ? `-${scenario.suite}` : "") +
+    (scenario.catalog_alone ? "-catalog-alone" : "");
   const run = make_run(root, scenario.tool + variant, scenario.subdir);
   run.codex_home = path.join(run.base, "codex-home");
   fs.mkdirSync(run.codex_home);
@@ -217,15 +230,19 @@ function wire_repository(run, scenario, binary) {
       init.stdout === "quillstead init: quillstead.yaml created, docs/quillstead/example.md created\n",
     `status ${init.status}\n${init.stdout}${init.stderr}`,
   );
+  if (scenario.suite) {
+    write(path.join(run.project, "quillstead.yaml"), k_pinned_config);
+  }
   const enable = run_quick(binary, ["adapters", "enable", scenario.tool], run.project, env);
   const tool = k_tools[scenario.tool];
   const hook_file = path.join(run.project, tool.hook_file);
+  const skill_count = k_suite_skills[scenario.suite ?? k_default_suite];
   check(
-    `adapters enable ${scenario.tool} reports the hooks and 31 skills`,
+    `adapters enable ${scenario.tool} reports the hooks and ${skill_count} skills`,
     enable.status === 0 &&
       enable.stdout ===
         `quillstead adapters enable ${scenario.tool}: quillstead.yaml updated, ` +
-          `${hook_file} updated, 31 skill(s) installed\n`,
+          `${hook_file} updated, ${skill_count} skill(s) installed\n`,
     `status ${enable.status}\n${enable.stdout}${enable.stderr}`,
   );
   const hooks = parse_json(read_or_empty(hook_file))?.hooks ?? {};
@@ -241,20 +258,112 @@ function wire_repository(run, scenario, binary) {
     check(`${tool.hook_file} runs "${command}"${matched}`, wired, excerpt(read_or_empty(hook_file)));
   }
   write_repository_files(run.project);
-  if (scenario.opt_in) {
-    write_opt_in_files(run.project);
+  if (scenario.suite) {
+    write_inflected_standard(run.project);
   }
   const checked = run_quick(binary, ["check"], run.project, env);
   check("the repository passes check", checked.status === 0, checked.stdout + checked.stderr);
   return init.status === 0 && enable.status === 0;
 }
 
-function write_opt_in_files(project) {
-  fs.appendFileSync(path.join(project, "quillstead.yaml"), k_opt_in_settings);
+function write_inflected_standard(project) {
   write(
     path.join(project, "docs/quillstead", `${k_inflected_standard.id}.md`),
     `---\nid: ${k_inflected_standard.id}\ntitle: Failures Name Their Cause\nkeywords: [fail]\n---\n\n` +
       `## Rule\n\n${k_inflected_standard.rule}\n`,
+  );
+}
+
+// The repository that relies on the catalog alone: `init`'s configuration and
+// nothing of its own. An everyday prompt about a slow page, for which
+// recommended@1 has no standard, and the model writing a CI workflow: each
+// must bring the catalog's standard for its subject.
+const k_everyday_prompt = "The dashboard page is really slow to load. Can you speed it up?";
+const k_prompt_standard = "measure-before-optimizing";
+const k_workflow = {
+  file: ".github/workflows/ci.yml",
+  text: "name: ci\non: [push]\njobs:\n  test:\n    runs-on: ubuntu-latest\n    steps:\n      - run: make test\n",
+};
+const k_workflow_standard = "ci-workflow-hardening";
+
+// The one call of the turn writes the workflow, in each tool's own way.
+function workflow_calls(scenario, run) {
+  if (scenario.tool === "claude-code") {
+    const input = { file_path: path.join(run.project, k_workflow.file), content: k_workflow.text };
+    return [{ name: "Write", input }];
+  }
+  const lines = k_workflow.text.trimEnd().split("\n").map((line) => `+${line}`);
+  const patch = ["*** Begin Patch", `*** Add File: ${k_workflow.file}`, ...lines, "*** End Patch", ""];
+  return [{ name: "apply_patch", input: patch.join("\n") }];
+}
+
+// The premise of the scenario, asked of the program itself: in a repository
+// pinned to recommended@1 the prompt selects nothing beyond the must-read standards.
+function check_older_suite_misses(run, binary) {
+  const pinned = path.join(run.base, "pinned-to-recommended-1");
+  write(path.join(pinned, "quillstead.yaml"), "version: 1\nsuites: [recommended@1]\n");
+  const env = base_env(run, binary);
+  const must_read = run_quick(binary, ["context"], pinned, env);
+  const selected = run_quick(binary, ["context", "--prompt", k_everyday_prompt], pinned, env);
+  check(
+    "recommended@1 selects nothing for the prompt beyond its must-read standards",
+    must_read.status === 0 && selected.status === 0 && selected.stdout === must_read.stdout,
+    excerpt(selected.stdout + selected.stderr, 2000),
+  );
+}
+
+// The answer of the only run of a hook event, and the context it carries.
+function only_answer(run, scenario, option) {
+  const runs = hook_records(run).filter(
+    (record) => record.args.join(" ") === `adapter-hook ${scenario.tool} --event ${option}`,
+  );
+  const context = parse_json(runs[0]?.stdout ?? "")?.hookSpecificOutput?.additionalContext;
+  return runs.length === 1 && runs[0].status === "0" && typeof context === "string" ? context : undefined;
+}
+
+async function run_catalog_scenario(root, scenario, binary) {
+  set_scenario(scenario.title);
+  const tool = k_tools[scenario.tool];
+  const run = make_scenario_run(root, scenario);
+  write_hook_recorder(run, binary);
+  check_older_suite_misses(run, binary);
+  const env = base_env(run, binary);
+  const steps = [["git", ["init", "-q"]], [binary, ["init"]], [binary, ["adapters", "enable", scenario.tool]]];
+  const setup = steps.map(([command, args]) => run_quick(command, args, run.project, env));
+  const set_up = check(
+    "git init, init and adapters enable succeed",
+    setup.every((result) => result.status === 0),
+    setup.map((result) => result.stdout + result.stderr).join(""),
+  );
+  if (!set_up) {
+    return;
+  }
+  const calls = workflow_calls(scenario, run);
+  const all_requests = await run_turn(run, scenario.tool, tool, binary, calls, {}, k_everyday_prompt);
+  const requests = turn_requests(all_requests, tool);
+  const prompt_context = only_answer(run, scenario, "user-prompt-submit");
+  const prompt_line = `- ${k_prompt_standard}: ${catalog_rule(k_prompt_standard)}`;
+  const carrying = requests.find((request) => JSON.stringify(request.body).includes(k_everyday_prompt));
+  check(
+    `the prompt brings ${k_prompt_standard}, and the request carries the hook's context`,
+    prompt_context?.includes(prompt_line) &&
+      carrying !== undefined &&
+      tool.find_context(carrying.body, "UserPromptSubmit", prompt_context),
+    excerpt(prompt_context ?? "no single answer of the prompt hook", 3000),
+  );
+  const tool_context = only_answer(run, scenario, "pre-tool-use");
+  const workflow_line = `- ${k_workflow_standard}: ${catalog_rule(k_workflow_standard)}`;
+  const after_call = requests.find((request) => tool_results(request.body) === 1);
+  check(
+    `writing ${k_workflow.file} brings ${k_workflow_standard}, and the request after the call carries it`,
+    tool_context?.includes(workflow_line) &&
+      after_call !== undefined &&
+      tool.find_tool_context(after_call.body, calls[0], tool_context),
+    excerpt(tool_context ?? "no single answer of the tool-use hook", 3000),
+  );
+  check(
+    "the tool really wrote the workflow",
+    read_or_empty(path.join(run.project, k_workflow.file)) === k_workflow.text,
   );
 }
 
@@ -329,37 +438,25 @@ function check_hook_runs(run, scenario) {
   return answers;
 }
 
-function check_prompt_context(answers) {
-  check_prompt_standards(answers.UserPromptSubmit?.context ?? "");
+function check_prompt_context(answers, scenario) {
+  check_prompt_standards(answers.UserPromptSubmit?.context ?? "", scenario.suite);
   const session_start = answers.SessionStart?.context ?? "";
   check(
     "session start offers the must-read standards",
     session_start.startsWith("Relevant project standard(s):\n- "),
     excerpt(session_start),
   );
+  check_session_index(session_start);
 }
 
-// With the opt-in settings the prompt's "fails" selects the standard whose
-// keyword is "fail", and the session start lists the standards it does not
-// give in full, the repository's own among them.
-function check_opt_in_context(answers) {
+// With inflected keyword forms the prompt's "fails" selects the standard whose
+// keyword is "fail".
+function check_inflected_context(answers) {
   const prompt = answers.UserPromptSubmit?.context ?? "";
   check(
     "the inflected form \"fails\" selects the standard with the keyword \"fail\"",
     prompt.includes(`- ${k_inflected_standard.id}: ${k_inflected_standard.rule}`),
     excerpt(prompt),
-  );
-  const session_start = answers.SessionStart?.context ?? "";
-  check(
-    "session start lists the other standards, the repository's own among them",
-    session_start.includes(
-      "\n\nOther project standard(s) — to read one, run `quillstead show <id>`:\n",
-    ) &&
-      [
-        "- migrations-are-append-only: Migrations Are Append Only",
-        "- flaky-test-is-signal: A Flaky Test Is a Signal",
-      ].every((line) => session_start.split("\n").includes(line)),
-    excerpt(session_start, 4000),
   );
 }
 
@@ -389,7 +486,12 @@ function check_model_request(all_requests, scenario, answers, run) {
   }
   const skills_dir = path.join(run.project, tool.skills_dir);
   const skills = installed_skills(skills_dir);
-  check(`31 skills are installed in ${tool.skills_dir}`, skills.length === 31, `${skills.length}`);
+  const skill_count = k_suite_skills[scenario.suite ?? k_default_suite];
+  check(
+    `${skill_count} skills are installed in ${tool.skills_dir}`,
+    skills.length === skill_count,
+    `${skills.length}`,
+  );
   const missing = skills.filter((skill) => !tool.skills_listed(body, skill, skills_dir));
   check(
     "the request lists every installed skill",
@@ -445,6 +547,9 @@ function check_tool_use(run, scenario, all_requests, calls) {
 }
 
 async function run_scenario(root, scenario, binary) {
+  if (scenario.catalog_alone) {
+    return run_catalog_scenario(root, scenario, binary);
+  }
   set_scenario(scenario.title);
   const tool = k_tools[scenario.tool];
   const run = make_scenario_run(root, scenario);
@@ -455,9 +560,9 @@ async function run_scenario(root, scenario, binary) {
   const calls = tool.tool_calls(run);
   const requests = await run_turn(run, scenario.tool, tool, binary, calls);
   const answers = check_hook_runs(run, scenario);
-  check_prompt_context(answers);
-  if (scenario.opt_in) {
-    check_opt_in_context(answers);
+  check_prompt_context(answers, scenario);
+  if (scenario.suite) {
+    check_inflected_context(answers);
   }
   check_session_state(run, answers.UserPromptSubmit?.session_id ?? "");
   check_model_request(requests, scenario, answers, run);

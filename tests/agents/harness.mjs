@@ -206,12 +206,15 @@ export function installed_skills(skills_dir) {
   });
 }
 
-// The suite a repository without quillstead.yaml gets.
-const k_default_suite = "recommended@2";
+// The suite a repository without quillstead.yaml gets, and the one `init` pins.
+export const k_default_suite = "recommended@2";
 
-// The rule of a standard of the default suite, as its document has it.
-export function catalog_rule(id) {
-  const text = read_or_empty(path.join(k_top, "catalog", k_default_suite, "standards", `${id}.md`));
+// How many skills `adapters enable` installs from each built-in suite.
+export const k_suite_skills = { "recommended@1": 31, "recommended@2": 37 };
+
+// The rule of a standard of a built-in suite, as its document has it.
+export function catalog_rule(id, suite = k_default_suite) {
+  const text = read_or_empty(path.join(k_top, "catalog", suite, "standards", `${id}.md`));
   const match = text.match(/\n## Rule\n([\s\S]*?)(?:\n## |$)/);
   return match ? match[1].trim() : `(no rule found for ${id})`;
 }
@@ -246,11 +249,14 @@ export const k_prompt =
 // The file that the tool's write call creates in the area.
 export const k_new_migration = { file: "db/migrations/002_more.sql", text: "ALTER TABLE t ADD c int;\n" };
 
-// Files the tool calls work on: two in the area, one outside every glob.
+// A source file outside every glob of the repository and of the catalog (whose
+// paths cover documentation, so a README would not do).
+export const k_outside_file = "src/api/handler.py";
+
+// Files the tool calls work on: one in the area, one outside every glob.
 export const k_files = {
   "db/migrations/001_init.sql": "CREATE TABLE t (a int);\n",
-  "src/api/handler.py": "def handle():\n    return 1\n",
-  "README.md": "# Project\n",
+  [k_outside_file]: "def handle():\n    return 1\n",
 };
 
 // Writes the two standards and the files into the project.
@@ -310,11 +316,11 @@ export function base_env(run, binary) {
 // needs set up once the mock's port is known, and the problems it reported.
 // The turn must end with the mock's answer and no problem; returns every
 // request the mock received.
-export async function run_turn(run, name, tool, binary, calls, env = {}) {
+export async function run_turn(run, name, tool, binary, calls, env = {}, prompt = k_prompt) {
   const mock = await start_mock_model(calls);
   try {
     tool.prepare?.(run, mock.port);
-    const [command, args] = tool.command(k_prompt);
+    const [command, args] = tool.command(prompt);
     const tool_env = { ...base_env(run, binary), ...env, ...tool.env(run, mock.port) };
     const started = Date.now();
     const result = await run_tool(command, args, { cwd: run.cwd, env: tool_env });
@@ -336,13 +342,27 @@ export async function run_turn(run, name, tool, binary, calls, env = {}) {
 }
 
 // The prompt's answer offers the catalog's flaky-test standard and the repository's own.
-export function check_prompt_standards(prompt) {
-  const flaky = `- flaky-test-is-signal: ${catalog_rule("flaky-test-is-signal")}`;
+export function check_prompt_standards(prompt, suite = k_default_suite) {
+  const flaky = `- flaky-test-is-signal: ${catalog_rule("flaky-test-is-signal", suite)}`;
   check("the flaky-test standard is offered for the prompt", prompt.includes(flaky), excerpt(prompt));
   check(
     "the repository's own standard is offered for the prompt",
     prompt.includes(`- ${k_own_standard.id}: ${k_own_standard.rule}`),
     excerpt(prompt),
+  );
+}
+
+// With the session index on (as `init` sets it), the session start also lists
+// the standards it does not give in full, by title, the repository's own among them.
+export function check_session_index(session_start) {
+  check(
+    "session start lists the other standards, the repository's own among them",
+    session_start.includes("\n\nOther project standard(s) — to read one, run `quillstead show <id>`:\n") &&
+      [
+        `- ${k_area_standard.id}: Migrations Are Append Only`,
+        "- flaky-test-is-signal: A Flaky Test Is a Signal",
+      ].every((line) => session_start.split("\n").includes(line)),
+    excerpt(session_start, 4000),
   );
 }
 

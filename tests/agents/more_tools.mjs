@@ -11,14 +11,17 @@ import fs from "node:fs";
 import path from "node:path";
 
 import {
-  base_env, check, check_prompt_standards, check_session_state, check_turn_end, excerpt, hook_records,
-  installed_skills, k_area_line, k_bin, k_here, k_new_migration, k_prompt, make_run, message_texts,
-  parse_json, pinned_versions, read_or_empty, run_quick, run_turn, set_scenario, tool_results, write,
-  write_hook_recorder, write_repository_files,
+  base_env, check, check_prompt_standards, check_session_index, check_session_state, check_turn_end, excerpt,
+  hook_records, installed_skills, k_area_line, k_bin, k_default_suite, k_here, k_new_migration, k_outside_file,
+  k_prompt, k_suite_skills, make_run, message_texts, parse_json, pinned_versions, read_or_empty, run_quick,
+  run_turn, set_scenario, tool_results, write, write_hook_recorder, write_repository_files,
 } from "./harness.mjs";
 
 // The event options of `adapter-hook`, in the order the tools fire them.
 const k_event_options = ["session-start", "user-prompt-submit"];
+
+// Every scenario here works in a repository set up by `init`.
+const k_skill_count = k_suite_skills[k_default_suite];
 
 // These three tools run with TERM=dumb, and so do the commands that wire their repositories.
 const k_terminal = { TERM: "dumb" };
@@ -37,7 +40,7 @@ function file_tool_calls(names, at) {
       },
     },
     { name: names.write, input: { file_path: at(k_new_migration.file), content: k_new_migration.text } },
-    { name: names.read, input: { file_path: at("README.md") } },
+    { name: names.read, input: { file_path: at(k_outside_file) } },
   ];
 }
 
@@ -47,14 +50,14 @@ function copilot_calls(run) {
   const at = (file) => path.join(run.project, file);
   const patch = [
     "*** Begin Patch",
-    "*** Update File: src/api/handler.py", "@@", " def handle():", "-    return 1", "+    return 2",
+    `*** Update File: ${k_outside_file}`, "@@", " def handle():", "-    return 1", "+    return 2",
     `*** Add File: ${k_new_migration.file}`, `+${k_new_migration.text.trimEnd()}`,
     "*** End Patch", "",
   ].join("\n");
   return [
     { name: "view", input: { path: at("db/migrations/001_init.sql") } },
     { name: "apply_patch", input: patch },
-    { name: "view", input: { path: at("README.md") } },
+    { name: "view", input: { path: at(k_outside_file) } },
   ];
 }
 
@@ -293,7 +296,7 @@ function wire_repository(run, tools, binary) {
       `adapters enable ${name} reports its hook file and the skills`,
       enable.status === 0 &&
         enable.stdout.startsWith(`quillstead adapters enable ${name}: quillstead.yaml updated, ${hook_file} updated, `) &&
-        (first ? enable.stdout.endsWith(", 31 skill(s) installed\n") : true),
+        (first ? enable.stdout.endsWith(`, ${k_skill_count} skill(s) installed\n`) : true),
       `status ${enable.status}\n${enable.stdout}${enable.stderr}`,
     );
     const document = parse_json(read_or_empty(hook_file));
@@ -383,6 +386,7 @@ function check_prompt_context(contexts) {
       standard_lines(start).every((line) => !prompt.includes(line)),
     `${excerpt(start)}\n---\n${excerpt(prompt)}`,
   );
+  check_session_index(start);
 }
 
 function standard_lines(context) {
@@ -414,7 +418,11 @@ function check_model_request(run, name, request, contexts) {
     );
   }
   const skills = installed_skills(path.join(run.project, ".agents/skills"));
-  check("31 skills are installed in .agents/skills", skills.length === 31, `${skills.length}`);
+  check(
+    `${k_skill_count} skills are installed in .agents/skills`,
+    skills.length === k_skill_count,
+    `${skills.length}`,
+  );
   const missing = skills.filter((skill) => !tool.skill_listed(texts, skill));
   check(
     "the request lists every installed skill",
@@ -557,7 +565,7 @@ async function run_every_adapter_scenario(root, binary, copilot_cache) {
   const twice = skills.filter((skill) => occurrences(texts, k_tools["copilot-cli"].skill_marker(skill)) !== 1);
   check(
     "each skill is listed once, though .claude/skills holds them too",
-    skills.length === 31 && twice.length === 0,
+    skills.length === k_skill_count && twice.length === 0,
     `not once: ${twice.map((skill) => skill.dir).join(", ")}`,
   );
   // Each session's record sits beside the lock its runs take in turn, and the
