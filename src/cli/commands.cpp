@@ -147,6 +147,7 @@ int run_update_command(const std::filesystem::path& root, bool dry_run) {
   for (const SuiteChanges& changes : report->changes) {
     text += describe_changes(changes);
   }
+  text += describe_settings_not_set(report->settings_not_set);
   return print_unchanged("update", text);
 }
 

@@ -35,4 +35,16 @@ std::string describe_changes(const SuiteChanges& changes) {
   return text;
 }
 
+std::string describe_settings_not_set(const std::vector<std::string>& settings) {
+  if (settings.empty()) {
+    return "";
+  }
+  std::string listed;
+  for (const std::string& setting : settings) {
+    listed += (listed.empty() ? "`" : ", `") + setting + "`";
+  }
+  return "note: the newer suite's keywords are written and measured for " + listed +
+         ", which `quillstead init` writes; this quillstead.yaml sets otherwise\n";
+}
+
 } // namespace quillstead::cli

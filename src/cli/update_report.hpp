@@ -12,4 +12,8 @@ namespace quillstead::cli {
 // ("  standards added (2): a, b"), each line ending in a newline.
 std::string describe_changes(const SuiteChanges& changes);
 
+// A closing note naming the settings `init` writes that the file sets
+// otherwise; empty when there are none.
+std::string describe_settings_not_set(const std::vector<std::string>& settings);
+
 } // namespace quillstead::cli

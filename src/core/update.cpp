@@ -111,6 +111,19 @@ Result<void> check_still_loads(const std::filesystem::path& root, const Config& 
   return {};
 }
 
+// The settings of a fresh `init` that this configuration sets otherwise.
+std::vector<std::string> settings_unlike_init(const Config& config) {
+  const Config fresh = Config::default_config();
+  std::vector<std::string> differ;
+  if (config.keyword_forms != fresh.keyword_forms) {
+    differ.push_back("keyword-forms: " + std::string(keyword_forms_name(fresh.keyword_forms)));
+  }
+  if (config.session_index != fresh.session_index) {
+    differ.emplace_back(fresh.session_index ? "session-index: true" : "session-index: false");
+  }
+  return differ;
+}
+
 // The configured pins once the outdated ones are moved to the current pin.
 Config with_current_pins(Config config) {
   for (std::string& pin : config.suites) {
@@ -147,6 +160,7 @@ Result<UpdateReport> update_repository(const std::filesystem::path& root, Update
   if (!report.suites_updated.empty()) {
     TRY(check_still_loads(root, config, moved));
     report.changes = pin_changes(config.suites);
+    report.settings_not_set = settings_unlike_init(config);
   }
   WritePlan plan(root);
   if (!report.suites_updated.empty()) {

@@ -17,6 +17,9 @@ struct UpdateReport {
   std::vector<std::string> suites_updated;    // configured order, duplicates kept
   std::vector<std::string> adapters_resynced; // ascending byte order
   std::vector<SuiteChanges> changes;          // one per moved pin, configured order, each once
+  // The settings that `init` writes, which the newest suite is written and
+  // measured for, as "key: value", when pins move and the file sets them otherwise.
+  std::vector<std::string> settings_not_set;
 };
 
 struct UpdateOptions {

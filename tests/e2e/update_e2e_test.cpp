@@ -229,12 +229,24 @@ TEST(Update, moving_a_pin_reports_what_changes_and_dry_run_writes_nothing) {
   EXPECT_NE(changes.find("safe-database-migrations"), std::string::npos) << changes;
   EXPECT_NE(changes.find("\n  skills added (6): "), std::string::npos) << changes;
   EXPECT_EQ(changes.find("removed"), std::string::npos) << changes;
-  EXPECT_TRUE(changes.ends_with("\n"));
+  // The file leaves out the settings the newer suite is written for: said last.
+  EXPECT_TRUE(changes.ends_with(
+      "\nnote: the newer suite's keywords are written and measured for `keyword-forms: "
+      "inflected`, `session-index: true`, which `quillstead init` writes; this quillstead.yaml "
+      "sets otherwise\n"))
+      << changes;
   EXPECT_EQ(dir.read("quillstead.yaml"),
             "version: 1\nsuites:\n- recommended@2\nadapters:\n  codex: true\n");
 
   // Moved once, nothing is left to report.
   expect_update(dir, 0, 1);
+
+  // With those settings, no note.
+  TempDir set;
+  set.write("quillstead.yaml", "version: 1\nsuites: [recommended@1]\nkeyword-forms: inflected\n"
+                               "session-index: true\n");
+  const RunResult quiet = run_in(set, {"update"});
+  EXPECT_EQ(quiet.out.find("note:"), std::string::npos) << quiet.out;
 }
 
 // A standard of the repository's own with an id that the newer suite brings

@@ -1,9 +1,12 @@
 #include "compiled_catalog.hpp"
+#include "selectors.hpp"
 #include "suite.hpp"
+#include "util/glob.hpp"
 #include "util/yaml_reader.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -395,44 +398,99 @@ TEST(Catalog, recommended_skills_match_the_catalog_table) {
 }
 
 TEST(Catalog, skill_descriptions_survive_the_unquoted_installed_form) {
-  for (const Skill& skill : suite::skills(*suite::find_suite("recommended@1"))) {
-    const std::string installed =
-        "---\nname: " + skill.name + "\ndescription: " + skill.description + "\n---\n\nbody\n";
-    auto parsed = parse_skill(installed, skill.id, "SKILL.md");
-    ASSERT_TRUE(parsed) << skill.id << ": " << parsed.error().display();
-    EXPECT_EQ(parsed->description, skill.description) << skill.id;
-    auto documents = yaml::read_documents("description: " + skill.description + "\n", false);
-    ASSERT_TRUE(documents);
-    const yaml::Node& value = (*documents)[0].entries.at(0).second;
-    EXPECT_EQ(value.style, yaml::ScalarStyle::plain) << skill.id;
-    EXPECT_EQ(yaml::scalar_type(value), yaml::ScalarType::string) << skill.id;
+  for (const suite::Suite& each : suite::all()) {
+    for (const Skill& skill : suite::skills(each)) {
+      const std::string installed =
+          "---\nname: " + skill.name + "\ndescription: " + skill.description + "\n---\n\nbody\n";
+      auto parsed = parse_skill(installed, skill.id, "SKILL.md");
+      ASSERT_TRUE(parsed) << skill.id << ": " << parsed.error().display();
+      EXPECT_EQ(parsed->description, skill.description) << skill.id;
+      auto documents = yaml::read_documents("description: " + skill.description + "\n", false);
+      ASSERT_TRUE(documents);
+      const yaml::Node& value = (*documents)[0].entries.at(0).second;
+      EXPECT_EQ(value.style, yaml::ScalarStyle::plain) << skill.id;
+      EXPECT_EQ(yaml::scalar_type(value), yaml::ScalarType::string) << skill.id;
+    }
   }
 }
 
+// Every suite keeps the two chains where recommended@1 has them.
 TEST(Catalog, skill_chains_name_their_neighbours) {
-  const std::vector<Skill> skills = suite::skills(*suite::find_suite("recommended@1"));
-  auto chain_check = [&](std::size_t first, std::size_t last, const std::string& other_first) {
-    for (std::size_t i = first; i <= last; ++i) {
-      const std::string& body = skills[i].body;
-      SCOPED_TRACE(skills[i].id);
-      if (i == first) {
-        EXPECT_NE(section(body, "When to use it").find(other_first), std::string::npos);
-      } else {
-        EXPECT_NE(section(body, "When to use it").find(skills[i - 1].id), std::string::npos);
+  for (const suite::Suite& each : suite::all()) {
+    SCOPED_TRACE(each.pin);
+    const std::vector<Skill> skills = suite::skills(each);
+    auto chain_check = [&](std::size_t first, std::size_t last, const std::string& other_first) {
+      for (std::size_t i = first; i <= last; ++i) {
+        const std::string& body = skills[i].body;
+        SCOPED_TRACE(skills[i].id);
+        if (i == first) {
+          EXPECT_NE(section(body, "When to use it").find(other_first), std::string::npos);
+        } else {
+          EXPECT_NE(section(body, "When to use it").find(skills[i - 1].id), std::string::npos);
+        }
+        const std::string next = i == last ? "simplify" : skills[i + 1].id;
+        std::string gate = section(body, "Exit gate");
+        while (!gate.empty() && (gate.back() == '\n' || gate.back() == ' ')) {
+          gate.pop_back();
+        }
+        const std::size_t last_line = gate.rfind('\n');
+        const std::string final_line =
+            gate.substr(last_line == std::string::npos ? 0 : last_line + 1);
+        EXPECT_NE(final_line.find(next), std::string::npos) << final_line;
       }
-      const std::string next = i == last ? "simplify" : skills[i + 1].id;
-      std::string gate = section(body, "Exit gate");
-      while (!gate.empty() && (gate.back() == '\n' || gate.back() == ' ')) {
-        gate.pop_back();
-      }
-      const std::size_t last_line = gate.rfind('\n');
-      const std::string final_line =
-          gate.substr(last_line == std::string::npos ? 0 : last_line + 1);
-      EXPECT_NE(final_line.find(next), std::string::npos) << final_line;
+    };
+    chain_check(16, 27, "design-new-01-design-doc");
+    chain_check(28, 30, "refactor-ux-01-frame-session");
+  }
+}
+
+// What every suite's documents must be, whatever their content: a Rule an
+// answer can carry whole, links that name standards of the same suite, and
+// selectors that are all written to fire (no empty keyword, no glob that never
+// compiles, no keyword twice in one document).
+TEST(Catalog, every_suite_holds_sound_standards) {
+  for (const suite::Suite& each : suite::all()) {
+    SCOPED_TRACE(each.pin);
+    const std::vector<Standard> standards = suite::standards(each);
+    std::set<std::string> ids;
+    for (const Standard& standard : standards) {
+      EXPECT_TRUE(ids.insert(standard.id).second) << standard.id;
     }
-  };
-  chain_check(16, 27, "design-new-01-design-doc");
-  chain_check(28, 30, "refactor-ux-01-frame-session");
+    for (const Standard& standard : standards) {
+      SCOPED_TRACE(standard.id);
+      EXPECT_FALSE(standard.rule.empty());
+      EXPECT_LE(standard.rule.size(), 300U);
+      EXPECT_TRUE(standard.why && standard.how_to_apply);
+      for (const std::string& other : standard.relates_to) {
+        EXPECT_TRUE(ids.contains(other) && other != standard.id) << other;
+      }
+      EXPECT_TRUE(standard.supersedes.empty());
+    }
+  }
+}
+
+TEST(Catalog, every_suite_has_selectors_that_can_fire) {
+  for (const suite::Suite& each : suite::all()) {
+    SCOPED_TRACE(each.pin);
+    std::vector<std::pair<std::string, Selectors>> documents;
+    for (const Standard& standard : suite::standards(each)) {
+      documents.emplace_back(standard.id, standard.selectors);
+    }
+    for (const Skill& skill : suite::skills(each)) {
+      documents.emplace_back(skill.id, skill.selectors);
+    }
+    for (const auto& [id, selectors] : documents) {
+      SCOPED_TRACE(id);
+      std::set<std::string> seen;
+      for (const std::string_view keyword : selectors.keywords) {
+        EXPECT_FALSE(keyword.empty());
+        EXPECT_TRUE(seen.insert(std::string(keyword)).second) << keyword;
+      }
+      for (const std::string_view glob : selectors.paths) {
+        EXPECT_TRUE(glob::Pattern::compile(glob)) << glob;
+      }
+    }
+  }
 }
 
 } // namespace
