@@ -20,10 +20,17 @@ std::string update_line(int suites, int adapters) {
          std::to_string(adapters) + " adapter(s) resynced\n";
 }
 
-void expect_update(const TempDir& dir, int suites, int adapters) {
+// What update says last when it moves a pin in a file that leaves out the
+// settings a fresh init writes.
+const std::string k_settings_note =
+    "note: the newer suite's keywords are written and measured for `keyword-forms: inflected`, "
+    "`session-index: true`, which `quillstead init` writes; this quillstead.yaml sets otherwise\n";
+
+// `after`: what follows the summary line (a moved pin's report).
+void expect_update(const TempDir& dir, int suites, int adapters, const std::string& after = "") {
   const RunResult result = run_in(dir, {"update"});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out, update_line(suites, adapters));
+  EXPECT_EQ(result.out, update_line(suites, adapters) + after);
   EXPECT_EQ(result.err, "");
 }
 
@@ -73,7 +80,7 @@ TEST_P(UpdatePins, counts_outdated_pins_and_rewrites_only_those) {
     EXPECT_EQ(snapshot_tree(dir.path()), before);
     return;
   }
-  expect_update(dir, GetParam().updated, 0);
+  expect_update(dir, GetParam().updated, 0, GetParam().updated > 0 ? k_settings_note : "");
   if (GetParam().rewritten.empty()) {
     EXPECT_EQ(snapshot_tree(dir.path()), before);
   } else {
@@ -108,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Update, outdated_setup_loads_again_and_gets_its_skills) {
   TempDir dir;
   dir.write("quillstead.yaml", "version: 1\nsuites: [recommended@0]\nadapters: {codex: true}\n");
-  expect_update(dir, 1, 1);
+  expect_update(dir, 1, 1, k_settings_note);
   EXPECT_EQ(dir.read("quillstead.yaml"),
             "version: 1\nsuites:\n- recommended@2\nadapters:\n  codex: true\n");
   EXPECT_TRUE(fs::exists(dir / ".agents/skills/simplify/SKILL.md"));
