@@ -13,6 +13,11 @@ class FieldWriter {
 public:
   explicit FieldWriter(CatalogSource& source) : m_source(source) {}
 
+  // Every field is written, whoever reads it.
+  template <typename Field> void operator()(const Field& field, catalog_fields::Use /*use*/) {
+    (*this)(field);
+  }
+
   void operator()(const std::string& text) { add().text = m_source.place(text); }
   void operator()(const std::filesystem::path& path) { (*this)(path.string()); }
   void operator()(bool flag) { add().flag = flag; }

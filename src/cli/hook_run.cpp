@@ -88,11 +88,11 @@ struct HookRepository {
 // process ends rather than taken apart record by record first, which cost
 // about a tenth of a prompt's run. It stays reachable, so it is no leak.
 const HookRepository* load_hook_repository(const std::filesystem::path& root) {
-  auto loaded = load_repository(root);
+  auto loaded = load_repository(root, suite::Detail::for_answers);
   if (!loaded) {
     return nullptr;
   }
-  auto skills = load_suite_skills(loaded->config);
+  auto skills = load_suite_skills(loaded->config, suite::Detail::for_answers);
   static const HookRepository* kept = nullptr;
   kept = new HookRepository{std::move(loaded->graph), std::move(loaded->config), std::move(skills)};
   return kept;

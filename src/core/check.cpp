@@ -112,7 +112,7 @@ struct SuiteStandards {
   std::optional<Error> repeated_pin;
 };
 
-Result<SuiteStandards> append_suite_standards(const Config& config,
+Result<SuiteStandards> append_suite_standards(const Config& config, suite::Detail detail,
                                               std::vector<Standard>& standards) {
   SuiteStandards added;
   std::unordered_set<const suite::Suite*> pinned;
@@ -127,7 +127,7 @@ Result<SuiteStandards> append_suite_standards(const Config& config,
       }
       continue;
     }
-    for (Standard& standard : suite::standards(*found)) {
+    for (Standard& standard : suite::standards(*found, detail)) {
       standards.push_back(std::move(standard));
     }
   }
@@ -211,14 +211,15 @@ std::vector<std::string> enabled_adapter_names(const Config& config) {
   return names;
 }
 
-Result<LoadedRepository> load_repository(const std::filesystem::path& root) {
+Result<LoadedRepository> load_repository(const std::filesystem::path& root, suite::Detail detail) {
   TRY_ASSIGN(Config config, load_config(root));
-  return load_repository(root, std::move(config));
+  return load_repository(root, std::move(config), detail);
 }
 
-Result<LoadedRepository> load_repository(const std::filesystem::path& root, Config config) {
+Result<LoadedRepository> load_repository(const std::filesystem::path& root, Config config,
+                                         suite::Detail detail) {
   std::vector<Standard> standards;
-  TRY_ASSIGN(const SuiteStandards suites, append_suite_standards(config, standards));
+  TRY_ASSIGN(const SuiteStandards suites, append_suite_standards(config, detail, standards));
   std::vector<std::string> patterns = config.standards;
   if (patterns.empty()) {
     patterns.emplace_back(k_default_standards_pattern);
@@ -246,13 +247,13 @@ Result<std::size_t> run_check(const std::filesystem::path& root) {
   return graph.node_count();
 }
 
-std::vector<Skill> load_suite_skills(const Config& config) {
+std::vector<Skill> load_suite_skills(const Config& config, suite::Detail detail) {
   std::vector<Skill> skills;
   std::unordered_set<const suite::Suite*> pinned;
   for (const std::string& pin : config.suites) {
     const suite::Suite* found = suite::find_suite(pin);
     if (found != nullptr && pinned.insert(found).second) {
-      for (Skill& skill : suite::skills(*found)) {
+      for (Skill& skill : suite::skills(*found, detail)) {
         skills.push_back(std::move(skill));
       }
     }

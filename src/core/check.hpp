@@ -6,6 +6,7 @@
 #include "config.hpp"
 #include "graph.hpp"
 #include "skill.hpp"
+#include "suite.hpp"
 #include "util/result.hpp"
 
 #include <filesystem>
@@ -57,11 +58,15 @@ struct LoadedRepository {
   StandardGraph graph;
 };
 
-// Reads quillstead.yaml once, so the graph and the settings always agree.
-Result<LoadedRepository> load_repository(const std::filesystem::path& root);
+// Reads quillstead.yaml once, so the graph and the settings always agree. The
+// built-in standards are whole records, or with `for_answers` only what a hook
+// run reads of them (its answers carry no path and no section but the Rule).
+Result<LoadedRepository> load_repository(const std::filesystem::path& root,
+                                         suite::Detail detail = suite::Detail::whole);
 
 // The same for a configuration already read (as a command would change it).
-Result<LoadedRepository> load_repository(const std::filesystem::path& root, Config config);
+Result<LoadedRepository> load_repository(const std::filesystem::path& root, Config config,
+                                         suite::Detail detail = suite::Detail::whole);
 
 // The graph of load_repository, for the commands that need no setting.
 Result<StandardGraph> load_repository_graph(const std::filesystem::path& root);
@@ -70,6 +75,7 @@ Result<StandardGraph> load_repository_graph(const std::filesystem::path& root);
 Result<std::size_t> run_check(const std::filesystem::path& root);
 
 // The skills of the configured suites, in pin order. Unknown pins add nothing.
-std::vector<Skill> load_suite_skills(const Config& config);
+std::vector<Skill> load_suite_skills(const Config& config,
+                                     suite::Detail detail = suite::Detail::whole);
 
 } // namespace quillstead

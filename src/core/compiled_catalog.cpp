@@ -19,7 +19,17 @@ const Tables& data() {
 // Fills a record's fields from a document's, in catalog_fields order.
 class FieldReader {
 public:
-  explicit FieldReader(std::span<const FieldRow> fields) : m_fields(fields), m_tables(data()) {}
+  FieldReader(std::span<const FieldRow> fields, Detail detail)
+      : m_fields(fields), m_tables(data()), m_detail(detail) {}
+
+  // A field that the record's detail leaves out keeps its default value.
+  template <typename Field> void operator()(Field& field, catalog_fields::Use use) {
+    if (m_detail == Detail::for_answers && use == catalog_fields::Use::documents) {
+      ++m_next;
+      return;
+    }
+    (*this)(field);
+  }
 
   void operator()(std::string& value) { value = text(next().text); }
   void operator()(std::filesystem::path& path) { path = text(next().text); }
@@ -58,6 +68,7 @@ private:
 
   std::span<const FieldRow> m_fields;
   const Tables& m_tables;
+  Detail m_detail;
   std::size_t m_next = 0;
 };
 
@@ -83,15 +94,15 @@ std::span<const DocumentRow> skills(const SuiteRow& suite) {
   return data().skills.subspan(suite.first_skill, suite.skill_count);
 }
 
-Standard to_standard(const DocumentRow& document) {
+Standard to_standard(const DocumentRow& document, Detail detail) {
   Standard standard;
-  catalog_fields::visit_standard(standard, FieldReader(fields_of(document)));
+  catalog_fields::visit_standard(standard, FieldReader(fields_of(document), detail));
   return standard;
 }
 
-Skill to_skill(const DocumentRow& document) {
+Skill to_skill(const DocumentRow& document, Detail detail) {
   Skill skill;
-  catalog_fields::visit_skill(skill, FieldReader(fields_of(document)));
+  catalog_fields::visit_skill(skill, FieldReader(fields_of(document), detail));
   return skill;
 }
 

@@ -71,8 +71,12 @@ std::span<const SuiteRow> suites();
 std::span<const DocumentRow> standards(const SuiteRow& suite);
 std::span<const DocumentRow> skills(const SuiteRow& suite);
 
+// How much of a record to fill: all of it, or what selecting documents and
+// answering a hook need (catalog_fields.hpp says which fields those are).
+enum class Detail { whole, for_answers };
+
 // The record a document holds.
-Standard to_standard(const DocumentRow& document);
-Skill to_skill(const DocumentRow& document);
+Standard to_standard(const DocumentRow& document, Detail detail = Detail::whole);
+Skill to_skill(const DocumentRow& document, Detail detail = Detail::whole);
 
 } // namespace quillstead::compiled_catalog

@@ -63,20 +63,20 @@ const Suite& recommended() {
   return *find_suite(k_recommended_pin);
 }
 
-std::vector<Standard> standards(const Suite& suite) {
+std::vector<Standard> standards(const Suite& suite, Detail detail) {
   std::vector<Standard> found;
   found.reserve(suite.standard_documents.size());
   for (const compiled_catalog::DocumentRow& document : suite.standard_documents) {
-    found.push_back(compiled_catalog::to_standard(document));
+    found.push_back(compiled_catalog::to_standard(document, detail));
   }
   return found;
 }
 
-std::vector<Skill> skills(const Suite& suite) {
+std::vector<Skill> skills(const Suite& suite, Detail detail) {
   std::vector<Skill> found;
   found.reserve(suite.skill_documents.size());
   for (const compiled_catalog::DocumentRow& document : suite.skill_documents) {
-    found.push_back(compiled_catalog::to_skill(document));
+    found.push_back(compiled_catalog::to_skill(document, detail));
   }
   return found;
 }

@@ -46,8 +46,9 @@ const Suite* find_suite(std::string_view pin);
 const Suite& recommended();
 
 // The suite's standards and skills, in suite order.
-std::vector<Standard> standards(const Suite& suite);
-std::vector<Skill> skills(const Suite& suite);
+using compiled_catalog::Detail;
+std::vector<Standard> standards(const Suite& suite, Detail detail = Detail::whole);
+std::vector<Skill> skills(const Suite& suite, Detail detail = Detail::whole);
 
 // The text of the suite's standard with this id, as its document has it;
 // empty when the suite has no such standard.
