@@ -2,6 +2,7 @@
 
 #include "selectors.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -45,6 +46,10 @@ std::optional<Match> first_path_match(std::span<const std::string> paths, const 
     return best; // no glob is compiled for a prompt alone
   }
   for (const std::string_view pattern : globs) {
+    if (std::none_of(paths.begin(), paths.begin() + static_cast<std::ptrdiff_t>(best_index),
+                     [&](const std::string& path) { return glob::may_match(pattern, path); })) {
+      continue; // not compiled at all
+    }
     const auto glob = compiled_glob(pattern);
     for (std::size_t i = 0; glob && i < best_index; ++i) {
       if (glob->matches(paths[i])) {

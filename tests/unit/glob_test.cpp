@@ -143,10 +143,18 @@ TEST(GlobMatch, whole_paths_follow_the_glob_rules) {
   };
   for (const MatchCase& c : cases) {
     EXPECT_EQ(glob_matches(c.pattern, c.text), c.matches) << c.pattern << " vs " << c.text;
+    // The quick check turns away no text that matches.
+    if (c.matches) {
+      EXPECT_TRUE(quillstead::glob::may_match(c.pattern, c.text)) << c.pattern << " vs " << c.text;
+    }
   }
+  EXPECT_FALSE(quillstead::glob::may_match("**/*.tsx", "src/app.ts"));
+  EXPECT_FALSE(quillstead::glob::may_match(".github/workflows/*.yml", "src/ci.yml"));
+  EXPECT_FALSE(quillstead::glob::may_match("Dockerfile", "docs/Dockerfile"));
 }
 
 TEST(GlobMatch, text_that_is_not_utf8_is_read_with_replacement_characters) {
+  EXPECT_TRUE(quillstead::glob::may_match("a*\xef\xbf\xbd", "abc\xe2\x82"));
   EXPECT_TRUE(glob_matches("?.md", "\xff.md"));
   EXPECT_TRUE(glob_matches("?", "\xe2\x82")); // a cut-off sequence is one character
   EXPECT_TRUE(glob_matches("\xef\xbf\xbd", "\xff"));

@@ -295,6 +295,30 @@ Result<Pattern, PatternError> Pattern::compile(std::string_view text) {
   return pattern;
 }
 
+bool may_match(std::string_view pattern, std::string_view text) {
+  const auto is_wildcard_or_wide = [](char c) {
+    return c == '*' || c == '?' || c == '[' || static_cast<unsigned char>(c) >= 0x80;
+  };
+  const auto first = std::find_if(pattern.begin(), pattern.end(), is_wildcard_or_wide);
+  const std::string_view start(pattern.data(), static_cast<std::size_t>(first - pattern.begin()));
+  if (first == pattern.end()) {
+    return text == pattern;
+  }
+  // A set's "]" and what it holds would read as plain characters from the end.
+  const auto last =
+      pattern.find('[') != std::string_view::npos
+          ? pattern.end()
+          : std::find_if(pattern.rbegin(), pattern.rend(), is_wildcard_or_wide).base();
+  std::string_view end(pattern.data() + (last - pattern.begin()),
+                       static_cast<std::size_t>(pattern.end() - last));
+  // The "/" after a "**" belongs to it: "**/b" matches "b" too.
+  if (end.starts_with('/') && last - pattern.begin() >= 2 && *(last - 1) == '*' &&
+      *(last - 2) == '*') {
+    end.remove_prefix(1);
+  }
+  return text.size() >= start.size() + end.size() && text.starts_with(start) && text.ends_with(end);
+}
+
 bool Pattern::matches(std::string_view text) const {
   if (!text.starts_with(m_plain_start) || !text.ends_with(m_plain_end)) {
     return false;

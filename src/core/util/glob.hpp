@@ -76,4 +76,10 @@ private:
   bool m_literal = true;
 };
 
+// False only when the text cannot match the pattern, judged without compiling
+// it: by the ASCII characters the pattern begins and ends with before its first
+// and after its last wildcard. A run that meets many patterns and few paths
+// (one tool call, a whole catalog) turns most patterns away this way.
+bool may_match(std::string_view pattern, std::string_view text);
+
 } // namespace quillstead::glob
