@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace quillstead {
 
@@ -39,19 +42,32 @@ std::string reason_text(const Match& match) {
 // first glob that matches it. Glob by glob, so that each is looked up once
 // however many paths a tool call names: a glob only needs to try the paths
 // before the best match found so far.
-std::optional<Match> first_path_match(std::span<const std::string> paths, const TextList& globs) {
+//
+// A glob is compiled only once a path passes the checks that need no
+// compiling: the characters the path holds (`path_bits`, one entry per path)
+// and the plain text the glob begins and ends with.
+// `distinct_bits` holds each value of `path_bits` once, so that a glob whose
+// characters no path holds is passed over without looking at any path.
+std::optional<Match> first_path_match(std::span<const std::string> paths,
+                                      std::span<const std::uint64_t> path_bits,
+                                      std::span<const std::uint64_t> distinct_bits,
+                                      const TextList& globs) {
   std::optional<Match> best;
   std::size_t best_index = paths.size();
-  if (paths.empty()) {
-    return best; // no glob is compiled for a prompt alone
-  }
   for (const std::string_view pattern : globs) {
-    if (std::none_of(paths.begin(), paths.begin() + static_cast<std::ptrdiff_t>(best_index),
-                     [&](const std::string& path) { return glob::may_match(pattern, path); })) {
-      continue; // not compiled at all
+    const std::uint64_t needed = glob::required_character_bits(pattern);
+    if (std::none_of(distinct_bits.begin(), distinct_bits.end(),
+                     [&](std::uint64_t bits) { return (bits & needed) == needed; })) {
+      continue;
     }
-    const auto glob = compiled_glob(pattern);
-    for (std::size_t i = 0; glob && i < best_index; ++i) {
+    std::shared_ptr<const glob::Pattern> glob;
+    for (std::size_t i = 0; i < best_index; ++i) {
+      if ((path_bits[i] & needed) != needed || !glob::may_match(pattern, paths[i])) {
+        continue;
+      }
+      if (!glob && !(glob = compiled_glob(pattern))) {
+        break; // a glob that does not compile never matches
+      }
       if (glob->matches(paths[i])) {
         best = Match{Match::Cause::path, pattern, &paths[i], std::nullopt};
         best_index = i;
@@ -70,9 +86,19 @@ struct PreparedQuery {
     if (given.prompt) {
       prompt.emplace(*given.prompt, given.keyword_forms);
     }
+    path_bits.reserve(given.paths.size());
+    for (const std::string& path : given.paths) {
+      path_bits.push_back(glob::character_bits(path));
+    }
+    distinct_path_bits = path_bits;
+    std::sort(distinct_path_bits.begin(), distinct_path_bits.end());
+    distinct_path_bits.erase(std::unique(distinct_path_bits.begin(), distinct_path_bits.end()),
+                             distinct_path_bits.end());
   }
 
   const SelectionQuery& query;
+  std::vector<std::uint64_t> path_bits;          // glob::character_bits of each path
+  std::vector<std::uint64_t> distinct_path_bits; // each value of path_bits once
   std::optional<KeywordPrompt> prompt;
 };
 
@@ -82,7 +108,8 @@ std::optional<Match> selectors_match(const Selectors& selectors, const PreparedQ
       return Match{Match::Cause::keyword, *found->keyword, nullptr, found->as_form};
     }
   }
-  return first_path_match(query.query.paths, selectors.paths);
+  return first_path_match(query.query.paths, query.path_bits, query.distinct_path_bits,
+                          selectors.paths);
 }
 
 std::optional<Match> standard_match(const Standard& standard, const PreparedQuery& query) {

@@ -146,11 +146,16 @@ TEST(GlobMatch, whole_paths_follow_the_glob_rules) {
     // The quick check turns away no text that matches.
     if (c.matches) {
       EXPECT_TRUE(quillstead::glob::may_match(c.pattern, c.text)) << c.pattern << " vs " << c.text;
+      const std::uint64_t needed = quillstead::glob::required_character_bits(c.pattern);
+      EXPECT_EQ(quillstead::glob::character_bits(c.text) & needed, needed)
+          << c.pattern << " vs " << c.text;
     }
   }
   EXPECT_FALSE(quillstead::glob::may_match("**/*.tsx", "src/app.ts"));
   EXPECT_FALSE(quillstead::glob::may_match(".github/workflows/*.yml", "src/ci.yml"));
   EXPECT_FALSE(quillstead::glob::may_match("Dockerfile", "docs/Dockerfile"));
+  const std::uint64_t tests = quillstead::glob::required_character_bits("**/tests/**");
+  EXPECT_NE(quillstead::glob::character_bits("src/gen/file-00001.py") & tests, tests);
 }
 
 TEST(GlobMatch, text_that_is_not_utf8_is_read_with_replacement_characters) {

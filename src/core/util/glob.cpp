@@ -14,8 +14,9 @@
 // character other than /" from which it cannot be left.
 //
 // Most texts a pattern meets do not match it, and most patterns begin or end
-// with plain characters ("src/**", "**/*.tsx"), so before the automaton runs
-// the text must begin and end with those characters' bytes. A character that
+// with plain characters ("src/**", "**/*.tsx") or hold a run of them
+// ("**/tests/**"), so before the automaton runs the text must begin and end
+// with those characters' bytes, and hold the longest run. A character that
 // is not U+FFFD matches only its own UTF-8 bytes (invalid bytes read as U+FFFD),
 // so this check turns away no text that the automaton would accept; it spares
 // a tool call naming thousands of files a full run per file and pattern.
@@ -292,6 +293,17 @@ Result<Pattern, PatternError> Pattern::compile(std::string_view text) {
   for (auto token = end_start; token != tokens.end(); ++token) {
     utf8::append(pattern.m_plain_end, token->character);
   }
+  std::string run;
+  for (const Token& token : tokens) {
+    if (plain(token)) {
+      utf8::append(run, token.character);
+    } else {
+      run.clear();
+    }
+    if (run.size() > pattern.m_plain_longest.size()) {
+      pattern.m_plain_longest = run;
+    }
+  }
   return pattern;
 }
 
@@ -319,8 +331,49 @@ bool may_match(std::string_view pattern, std::string_view text) {
   return text.size() >= start.size() + end.size() && text.starts_with(start) && text.ends_with(end);
 }
 
+namespace {
+
+// Letters (either case) and digits have a bit each, so that paths of letters
+// and digits, the common case, tell them apart; other bytes share the rest.
+std::uint64_t character_bit(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  const unsigned lower = byte | 0x20U;
+  unsigned bit = 36U + byte % 28U;
+  if (lower >= 'a' && lower <= 'z') {
+    bit = lower - 'a';
+  } else if (byte >= '0' && byte <= '9') {
+    bit = 26U + (byte - '0');
+  }
+  return std::uint64_t{1} << bit;
+}
+
+} // namespace
+
+std::uint64_t character_bits(std::string_view text) {
+  std::uint64_t bits = 0;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x80) {
+      bits |= character_bit(c);
+    }
+  }
+  return bits;
+}
+
+std::uint64_t required_character_bits(std::string_view pattern) {
+  // Up to a set only ("[...]" holds alternatives, and an unclosed one is an
+  // error), and no "/": the one after a "**" belongs to it, and "**/b" matches "b".
+  std::uint64_t bits = 0;
+  for (const char c : pattern.substr(0, pattern.find('['))) {
+    if (c != '*' && c != '?' && c != '/' && static_cast<unsigned char>(c) < 0x80) {
+      bits |= character_bit(c);
+    }
+  }
+  return bits;
+}
+
 bool Pattern::matches(std::string_view text) const {
-  if (!text.starts_with(m_plain_start) || !text.ends_with(m_plain_end)) {
+  if (!text.starts_with(m_plain_start) || !text.ends_with(m_plain_end) ||
+      text.find(m_plain_longest) == std::string_view::npos) {
     return false;
   }
   Matcher matcher(*this, t_scratch);

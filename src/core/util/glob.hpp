@@ -71,6 +71,7 @@ private:
   // that lacks them cannot match, and is turned away without running the tokens.
   std::string m_plain_start;
   std::string m_plain_end;
+  std::string m_plain_longest; // the longest run of plain characters anywhere in it
   std::vector<Token> m_tokens;
   std::vector<Member> m_members;
   bool m_literal = true;
@@ -81,5 +82,13 @@ private:
 // and after its last wildcard. A run that meets many patterns and few paths
 // (one tool call, a whole catalog) turns most patterns away this way.
 bool may_match(std::string_view pattern, std::string_view text);
+
+// One bit for each ASCII character a text holds (a letter in either case and
+// each digit have their own; other characters share), and
+// the bits of the plain characters every text a pattern matches must hold. A
+// text whose bits lack one of the pattern's cannot match: a check of a few
+// instructions for a tool call that names thousands of files.
+std::uint64_t character_bits(std::string_view text);
+std::uint64_t required_character_bits(std::string_view pattern);
 
 } // namespace quillstead::glob
