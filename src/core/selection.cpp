@@ -38,6 +38,14 @@ std::string reason_text(const Match& match) {
   return "must-read";
 }
 
+// What a glob can tell of a path without reading it: the characters it holds
+// (glob::character_bits) and its last character.
+struct PathShape {
+  std::uint64_t bits = 0;
+  char last = '\0';
+  auto operator<=>(const PathShape&) const = default;
+};
+
 // The first path, in the order given, that one of the globs matches, with the
 // first glob that matches it. Glob by glob, so that each is looked up once
 // however many paths a tool call names: a glob only needs to try the paths
@@ -46,23 +54,29 @@ std::string reason_text(const Match& match) {
 // A glob is compiled only once a path passes the checks that need no
 // compiling: the characters the path holds (`path_bits`, one entry per path)
 // and the plain text the glob begins and ends with.
-// `distinct_bits` holds each value of `path_bits` once, so that a glob whose
-// characters no path holds is passed over without looking at any path.
+// `distinct_shapes` holds each shape of the paths once, so that a glob that no
+// path's characters and last character allow is passed over without looking at any path.
 std::optional<Match> first_path_match(std::span<const std::string> paths,
                                       std::span<const std::uint64_t> path_bits,
-                                      std::span<const std::uint64_t> distinct_bits,
+                                      std::span<const PathShape> distinct_shapes,
                                       const TextList& globs) {
   std::optional<Match> best;
   std::size_t best_index = paths.size();
+  if (paths.empty()) {
+    return best; // no glob is looked at for a prompt alone
+  }
   for (const std::string_view pattern : globs) {
     const std::uint64_t needed = glob::required_character_bits(pattern);
-    if (std::none_of(distinct_bits.begin(), distinct_bits.end(),
-                     [&](std::uint64_t bits) { return (bits & needed) == needed; })) {
+    const glob::PlainEnds ends = glob::plain_ends(pattern);
+    const std::string_view end = ends.end;
+    if (std::none_of(distinct_shapes.begin(), distinct_shapes.end(), [&](const PathShape& shape) {
+          return (shape.bits & needed) == needed && (end.empty() || shape.last == end.back());
+        })) {
       continue;
     }
     std::shared_ptr<const glob::Pattern> glob;
     for (std::size_t i = 0; i < best_index; ++i) {
-      if ((path_bits[i] & needed) != needed || !glob::may_match(pattern, paths[i])) {
+      if ((path_bits[i] & needed) != needed || !ends.may_match(paths[i])) {
         continue;
       }
       if (!glob && !(glob = compiled_glob(pattern))) {
@@ -90,15 +104,17 @@ struct PreparedQuery {
     for (const std::string& path : given.paths) {
       path_bits.push_back(glob::character_bits(path));
     }
-    distinct_path_bits = path_bits;
-    std::sort(distinct_path_bits.begin(), distinct_path_bits.end());
-    distinct_path_bits.erase(std::unique(distinct_path_bits.begin(), distinct_path_bits.end()),
-                             distinct_path_bits.end());
+    for (std::size_t i = 0; i < given.paths.size(); ++i) {
+      const std::string& path = given.paths[i];
+      path_shapes.push_back(PathShape{path_bits[i], path.empty() ? '\0' : path.back()});
+    }
+    std::sort(path_shapes.begin(), path_shapes.end());
+    path_shapes.erase(std::unique(path_shapes.begin(), path_shapes.end()), path_shapes.end());
   }
 
   const SelectionQuery& query;
-  std::vector<std::uint64_t> path_bits;          // glob::character_bits of each path
-  std::vector<std::uint64_t> distinct_path_bits; // each value of path_bits once
+  std::vector<std::uint64_t> path_bits; // glob::character_bits of each path
+  std::vector<PathShape> path_shapes;   // each shape of the paths once
   std::optional<KeywordPrompt> prompt;
 };
 
@@ -108,8 +124,7 @@ std::optional<Match> selectors_match(const Selectors& selectors, const PreparedQ
       return Match{Match::Cause::keyword, *found->keyword, nullptr, found->as_form};
     }
   }
-  return first_path_match(query.query.paths, query.path_bits, query.distinct_path_bits,
-                          selectors.paths);
+  return first_path_match(query.query.paths, query.path_bits, query.path_shapes, selectors.paths);
 }
 
 std::optional<Match> standard_match(const Standard& standard, const PreparedQuery& query) {

@@ -22,6 +22,7 @@
 // a tool call naming thousands of files a full run per file and pattern.
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace quillstead::glob {
@@ -307,15 +308,20 @@ Result<Pattern, PatternError> Pattern::compile(std::string_view text) {
   return pattern;
 }
 
-bool may_match(std::string_view pattern, std::string_view text) {
-  const auto is_wildcard_or_wide = [](char c) {
-    return c == '*' || c == '?' || c == '[' || static_cast<unsigned char>(c) >= 0x80;
-  };
+namespace {
+
+bool is_wildcard_or_wide(char c) {
+  return c == '*' || c == '?' || c == '[' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+} // namespace
+
+PlainEnds plain_ends(std::string_view pattern) {
   const auto first = std::find_if(pattern.begin(), pattern.end(), is_wildcard_or_wide);
-  const std::string_view start(pattern.data(), static_cast<std::size_t>(first - pattern.begin()));
   if (first == pattern.end()) {
-    return text == pattern;
+    return PlainEnds{pattern, pattern, true};
   }
+  const std::string_view start(pattern.data(), static_cast<std::size_t>(first - pattern.begin()));
   // A set's "]" and what it holds would read as plain characters from the end.
   const auto last =
       pattern.find('[') != std::string_view::npos
@@ -328,7 +334,11 @@ bool may_match(std::string_view pattern, std::string_view text) {
       *(last - 2) == '*') {
     end.remove_prefix(1);
   }
-  return text.size() >= start.size() + end.size() && text.starts_with(start) && text.ends_with(end);
+  return PlainEnds{start, end, false};
+}
+
+bool may_match(std::string_view pattern, std::string_view text) {
+  return plain_ends(pattern).may_match(text);
 }
 
 namespace {
@@ -350,11 +360,17 @@ std::uint64_t character_bit(char c) {
 } // namespace
 
 std::uint64_t character_bits(std::string_view text) {
+  // Every path of a tool call goes through here: a table, not a computation.
+  static const auto bits_of = [] {
+    std::array<std::uint64_t, 256> table{};
+    for (unsigned byte = 0; byte < 0x80; ++byte) {
+      table[byte] = character_bit(static_cast<char>(byte));
+    }
+    return table;
+  }();
   std::uint64_t bits = 0;
   for (const char c : text) {
-    if (static_cast<unsigned char>(c) < 0x80) {
-      bits |= character_bit(c);
-    }
+    bits |= bits_of[static_cast<unsigned char>(c)];
   }
   return bits;
 }

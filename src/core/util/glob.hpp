@@ -83,6 +83,22 @@ private:
 // (one tool call, a whole catalog) turns most patterns away this way.
 bool may_match(std::string_view pattern, std::string_view text);
 
+// What may_match looks for, worked out once for a pattern that meets many texts.
+struct PlainEnds {
+  std::string_view start;
+  std::string_view end; // empty when the pattern ends in a wildcard
+  bool literal = false; // no wildcard at all: `start` is the whole pattern
+
+  bool may_match(std::string_view text) const {
+    if (literal) {
+      return text == start;
+    }
+    return text.size() >= start.size() + end.size() && text.starts_with(start) &&
+           text.ends_with(end);
+  }
+};
+PlainEnds plain_ends(std::string_view pattern);
+
 // One bit for each ASCII character a text holds (a letter in either case and
 // each digit have their own; other characters share), and
 // the bits of the plain characters every text a pattern matches must hold. A
