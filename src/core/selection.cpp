@@ -43,7 +43,10 @@ std::string reason_text(const Match& match) {
 struct PathShape {
   std::uint64_t bits = 0;
   char last = '\0';
-  auto operator<=>(const PathShape&) const = default;
+  bool operator==(const PathShape&) const = default;
+  bool operator<(const PathShape& other) const {
+    return bits != other.bits ? bits < other.bits : last < other.last;
+  }
 };
 
 // The first path, in the order given, that one of the globs matches, with the
