@@ -41,7 +41,7 @@ from dataclasses import dataclass, field
 
 sys.dont_write_bytecode = True  # no __pycache__ left in bench/
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from selection import CONFIGURATIONS, SKILLS_HEADING, WORKERS, Program  # noqa: E402
+from selection import CONFIGURATIONS, SKILLS_HEADING, WORKERS, Program, share  # noqa: E402
 
 VALUES = [0, 1, 2, 3, 5, 8, 13, 20]
 MAX_VALUE = 8
@@ -150,10 +150,6 @@ def tally(value, sessions_answers, sessions_matches):
             for key in answer.items:
                 last_given[key] = number
     return row
-
-
-def share(part, whole):
-    return part / whole if whole else 0.0
 
 
 def best_value(rows):

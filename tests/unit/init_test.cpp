@@ -13,17 +13,6 @@ namespace {
 
 constexpr const char* k_example = "docs/quillstead/example.md";
 
-const std::string k_expected_config =
-    "version: 1\n"
-    "# The built-in standards and skills; `quillstead update` moves the pin to a newer suite.\n"
-    "suites: [recommended@2]\n"
-    "# A keyword also matches the plural, past and -ing forms of its last word.\n"
-    "keyword-forms: inflected\n"
-    "# At a session's start, the agent gets a list of the other standards it can read.\n"
-    "session-index: true\n"
-    "# A standard or skill given in a session is given again only this many prompts later.\n"
-    "reinject-after-prompts: 8\n";
-
 } // namespace
 
 TEST(RunInit, empty_directory_gets_both_starter_files) {
@@ -33,9 +22,9 @@ TEST(RunInit, empty_directory_gets_both_starter_files) {
   EXPECT_TRUE(report->config_created);
   EXPECT_TRUE(report->example_created);
 
-  // Its exact bytes are checked where the built program writes it (init_e2e_test).
+  // Their exact bytes are checked where the built program writes them (init_e2e_test).
   EXPECT_EQ(k_example_standard_text.size(), 432U);
-  EXPECT_EQ(repo.read("quillstead.yaml"), k_expected_config);
+  EXPECT_EQ(repo.read("quillstead.yaml"), k_default_config_text);
   EXPECT_EQ(repo.read(k_example), k_example_standard_text);
 }
 
